@@ -1,0 +1,94 @@
+// Ovra — per-block engine settings derived from the parameters.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+
+namespace Ovra
+{
+
+/** What the voices see of the parameters, in engine units; refilled at the start of every block.
+    Frequencies in hertz, switches as item indices or flags, pitch offsets in octaves. */
+struct Settings
+{
+    float sampleRate = 44100.0f;
+    float bendOctaves = 0.0f;
+    bool glideOn = false;
+    bool gliss = false;
+    float portamentoHz = 0.0f;
+    float autobendHz = 1.0f;
+    bool autobendUp = false;
+    float osc1BAutobend = 0.0f;
+    float osc2Autobend = 0.0f;
+    std::int32_t lfo1Wave = 0;
+    float lfo1Hz = 1.0f;
+    float lfo1KeySync = 0.0f;
+    bool lfo1Invert = false;
+    bool lfo1EnvOn = false;
+    std::int32_t lfo1EnvSelect = 0;
+    float lfo1EnvAmount = 0.0f;
+    std::int32_t lfo2Wave = 0;
+    float lfo2Hz = 1.0f;
+    float lfo2SyncToLfo1 = 0.0f;
+    std::int32_t lfo2ShSource = 0;
+    bool lfo2EnvOn = false;
+    std::int32_t lfo2EnvSelect = 0;
+    float lfo2EnvAmount = 0.0f;
+    float osc1BLfo1Depth = 0.0f;
+    float osc1BLfo2Depth = 0.0f;
+    float osc2Lfo1Depth = 0.0f;
+    float osc2Lfo2Depth = 0.0f;
+    float osc1AFootage[5] = {};
+    bool osc1ATriangle = false;
+    float osc1BOctave = 0.0f;
+    std::int32_t osc1BWave = 0;
+    float osc1BPulseWidth = 5.0f;
+    std::int32_t osc1BPwmSource = 0;
+    std::int32_t osc1BPwmLfo = 0;
+    float osc2Octave = 0.0f;
+    float osc2Detune = 0.0f;
+    std::int32_t osc2Wave = 0;
+    float osc2PulseWidth = 5.0f;
+    std::int32_t osc2PwmSource = 0;
+    std::int32_t osc2PwmLfo = 0;
+    float osc2Sync = 0.0f;
+    std::int32_t osc2FmSource = 0;
+    float osc2FmAmount = 0.0f;
+    std::int32_t ringModSource = 0;
+    float mixOsc1A = 0.0f;
+    float mixOsc1B = 0.0f;
+    float mixOsc2 = 0.0f;
+    float mixRing = 0.0f;
+    float mixNoise = 0.0f;
+    float highPassHz = 13.75f;
+    std::int32_t env1Trigger = 0;
+    float env1Attack = 0.0f;
+    float env1Decay = 0.0f;
+    float env1Sustain = 0.0f;
+    float env1Release = 0.0f;
+    float env2Attack = 0.0f;
+    float env2Decay = 0.0f;
+    float env2Sustain = 0.0f;
+    float env2Release = 0.0f;
+    float filterFreq = 10.0f;
+    float filterRes = 0.0f;
+    float filterEnv1Mod = 0.0f;
+    float filterEnv2Mod = 0.0f;
+    float filterLfo1Mod = 0.0f;
+    float filterLfo2Mod = 0.0f;
+    float filterOscMod = 0.0f;
+    bool filterEnv1Negative = false;
+    bool filterEnv2Negative = false;
+    bool filterOption = false;
+    std::int32_t filterOscModSource = 0;
+    std::int32_t filterType = 0;
+    float drive = 1.7f;
+
+    // Block-wide buffers shared by all voices, valid for the block that set them.
+    const float* noise = nullptr;       // white noise, +-5
+    const float* mixerNoise = nullptr;  // white or pink, +-5
+    const float* ringStatic = nullptr;  // sine for the static ring-mod source, +-5
+    const float* lfoTrigger = nullptr;  // envelope-trigger square, 0 or 10
+};
+
+} // namespace Ovra

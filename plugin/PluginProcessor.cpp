@@ -1,0 +1,73 @@
+// Ovra — the processor that every deliverable's wrapper creates.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PluginProcessor.h"
+
+#include "ParamLayout.h"
+
+OvraProcessor::OvraProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, juce::Identifier ("Ovra"), Ovra::createLayout())
+{
+    for (int row = 0; row < Ovra::numParams; ++row)
+        rawParams[(size_t) row] = apvts.getRawParameterValue (Ovra::paramDefs[row].id);
+
+    // Build the name table here so its first use never falls on the audio thread.
+    juce::ignoreUnused (Ovra::ids());
+}
+
+void OvraProcessor::prepareToPlay (double, int)
+{
+}
+
+void OvraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    midi.clear();
+}
+
+juce::AudioProcessorEditor* OvraProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int OvraProcessor::getNumPrograms()
+{
+    return juce::jmax (1, patches.size());
+}
+
+int OvraProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+void OvraProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String OvraProcessor::getProgramName (int index)
+{
+    return juce::isPositiveAndBelow (index, patches.size()) ? patches.getReference (index).name : juce::String();
+}
+
+void OvraProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void OvraProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void OvraProcessor::setStateInformation (const void*, int)
+{
+}
+
+bool OvraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OvraProcessor();
+}

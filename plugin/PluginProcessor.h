@@ -1,0 +1,79 @@
+// Ovra — the processor that every deliverable's wrapper creates.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Banks.h"
+#include "Params.h"
+#include "Settings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <map>
+
+class OvraProcessor final : public juce::AudioProcessor
+{
+public:
+    OvraProcessor();
+    ~OvraProcessor() override = default;
+
+    const juce::String getName() const override { return "Ovra"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 8.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The raw value of a table row, in panel units; safe on any thread. */
+    float rawValue (int row) const noexcept { return rawParams[(size_t) row]->load(); }
+
+    //==============================================================================
+    // Program state (message thread, except the atomics).
+    juce::AudioProcessorValueTreeState apvts;
+    std::array<std::atomic<float>*, Ovra::numParams> rawParams {};
+    juce::Array<Ovra::Patch> patches;
+    juce::String bankName;
+    int factoryBank = 0;
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<float> patchTrim { 1.0f };
+    std::atomic<bool> voiceResetRequest { false };
+    std::map<juce::String, float> trimsByName;
+
+    //==============================================================================
+    // Engine state (audio thread; prepareToPlay never overlaps processBlock).
+    Ovra::Settings settings;
+    juce::Random noiseRandom { 0x4F7672 };
+    float pinkState[7] {};
+    float ringPhase = 0.0f;
+    float triggerPhase = 0.0f;
+    float pitchBend = 0.0f;
+    bool sustainPedal = false;
+    bool sustainedNotes[128] {};
+    juce::AudioBuffer<float> workBuffer;
+    juce::Reverb reverb;
+    float dcLastIn[2] {};
+    float dcLastOut[2] {};
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvraProcessor)
+};

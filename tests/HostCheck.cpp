@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Loads the built Ovra.vst3 through JUCE's own VST3 hosting, the path every real host takes.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+// Rows as the host must see them: id, name, default text. Kept independent of the plug-in's own
+// table so a drift in either is caught.
+struct Row
+{
+    const char* name;
+    float from, to, defaultValue;
+    const char* defaultText;
+};
+
+const Row expectedRows[] = {
+#include "HostCheckRows.inc"
+};
+
+juce::String bundlePath()
+{
+    return OVRA_VST3_PATH;
+}
+
+class HostPath : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundlePath());
+        ASSERT_EQ (found.size(), 1) << bundlePath();
+        description = new juce::PluginDescription (*found[0]);
+
+        juce::String error;
+        instance = format.createInstanceFromDescription (*description, 48000.0, 256, error).release();
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete instance;
+        instance = nullptr;
+        delete description;
+        description = nullptr;
+    }
+
+    /** The plug-in's own parameters, without the controller, bypass and program parameters a
+        VST3 wrapper adds for hosts. */
+    static juce::Array<juce::AudioProcessorParameter*> ownParameters()
+    {
+        juce::Array<juce::AudioProcessorParameter*> own;
+        for (auto* p : instance->getParameters())
+        {
+            const auto name = p->getName (1024);
+            if (name.startsWith ("MIDI CC") || name == "Bypass" || name == "Program")
+                continue;
+            own.add (p);
+        }
+        return own;
+    }
+
+    static inline juce::PluginDescription* description = nullptr;
+    static inline juce::AudioPluginInstance* instance = nullptr;
+};
+} // namespace
+
+TEST_F (HostPath, DescribesAnInstrument)
+{
+    EXPECT_EQ (description->name, "Ovra");
+    EXPECT_EQ (description->manufacturerName, "Dorvel");
+    EXPECT_EQ (description->version, "1.0.0");
+    EXPECT_TRUE (description->isInstrument);
+    EXPECT_EQ (description->numInputChannels, 0);
+    EXPECT_EQ (description->numOutputChannels, 2);
+    EXPECT_EQ (description->pluginFormatName, "VST3");
+    EXPECT_TRUE (description->category.contains ("Instrument"));
+    EXPECT_TRUE (description->category.contains ("Synth"));
+    EXPECT_TRUE (instance->acceptsMidi());
+}
+
+TEST_F (HostPath, SeesTheParametersAsTabled)
+{
+    const auto own = ownParameters();
+    constexpr int numRows = (int) (sizeof (expectedRows) / sizeof (expectedRows[0]));
+    static_assert (numRows == 92);
+    ASSERT_EQ (own.size(), numRows);
+
+    for (int i = 0; i < numRows; ++i)
+    {
+        const auto& row = expectedRows[i];
+        auto* p = own[i];
+        EXPECT_EQ (p->getName (1024), row.name) << i;
+        EXPECT_NEAR (p->getDefaultValue(),
+                     (row.defaultValue - juce::jmin (row.from, row.to)) / std::abs (row.to - row.from), 1.0e-6) << row.name;
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), row.defaultText) << row.name;
+    }
+
+    // Value texts across the ranges, as a host reads them from normalised values.
+    auto* lfoWave = own[6];
+    EXPECT_EQ (lfoWave->getText (0.17f, 64), "Square");
+    EXPECT_EQ (lfoWave->getText (1.0f, 64), "S/H");
+    auto* polyphony = own[4];
+    EXPECT_EQ (polyphony->getText (0.0f, 64), "1 voices");
+    EXPECT_EQ (polyphony->getText (1.0f, 64), "12 voices");
+    auto* mono = own[2];
+    EXPECT_EQ (mono->getText (1.0f, 64), "Mono");
+    auto* octave = own[45];
+    EXPECT_EQ (octave->getText (0.0f, 64), "-2");
+}
+
+TEST_F (HostPath, ProcessesABlockAndRoundTripsItsState)
+{
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    instance->processBlock (buffer, midi);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+
+    auto own = ownParameters();
+    own[84]->setValueNotifyingHost (0.25f); // Volume
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 0u);
+
+    own[84]->setValueNotifyingHost (0.9f);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (own[84]->getValue(), 0.25f, 1.0e-6f);
+    EXPECT_EQ (own[84]->getCurrentValueAsText(), "2.50");
+
+    instance->releaseResources();
+}

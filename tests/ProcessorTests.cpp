@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+using Set = juce::AudioChannelSet;
+
+TEST (Processor, DescribesItselfToHosts)
+{
+    OvraProcessor p;
+    EXPECT_EQ (p.getName(), "Ovra");
+    EXPECT_EQ (p.getTailLengthSeconds(), 8.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBusCount (true), 0);
+    EXPECT_EQ (p.getParameters().size(), Ovra::numParams);
+    EXPECT_EQ (p.apvts.state.getType().toString(), "Ovra");
+}
+
+TEST (Processor, RawPointersFollowTheTableRows)
+{
+    OvraProcessor p;
+    for (int row = 0; row < Ovra::numParams; ++row)
+    {
+        ASSERT_NE (p.rawParams[(size_t) row], nullptr);
+        EXPECT_FLOAT_EQ (p.rawValue (row), Ovra::paramDefs[row].defaultValue);
+    }
+
+    auto* volume = p.apvts.getParameter (Ovra::paramDefs[Ovra::volume].id);
+    volume->setValueNotifyingHost (volume->convertTo0to1 (3.0f));
+    EXPECT_FLOAT_EQ (p.rawValue (Ovra::volume), 3.0f);
+}
+
+TEST (Processor, AcceptsOnlyAStereoMainOutput)
+{
+    OvraProcessor p;
+
+    auto layoutWith = [] (std::initializer_list<Set> outs, std::initializer_list<Set> ins)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.outputBuses.addArray (outs);
+        l.inputBuses.addArray (ins);
+        return l;
+    };
+
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layoutWith ({ Set::stereo() }, {})));
+    EXPECT_TRUE (p.isBusesLayoutSupported (layoutWith ({ Set::stereo() }, { Set::mono() })));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layoutWith ({ Set::mono() }, {})));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layoutWith ({ Set::create5point1() }, {})));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layoutWith ({ Set::discreteChannels (2) }, {})));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layoutWith ({}, {})));
+    EXPECT_FALSE (p.setBusesLayout (layoutWith ({ Set::mono() }, {})));
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (Processor, TwoInstancesKeepTheirOwnState)
+{
+    OvraProcessor a, b;
+    auto* pa = a.apvts.getParameter (Ovra::paramDefs[Ovra::filterFreq].id);
+    pa->setValueNotifyingHost (0.25f);
+
+    EXPECT_FLOAT_EQ (a.rawValue (Ovra::filterFreq), 2.5f);
+    EXPECT_FLOAT_EQ (b.rawValue (Ovra::filterFreq), 10.0f);
+    EXPECT_NE (a.rawParams[0], b.rawParams[0]);
+
+    a.patchTrim = 0.5f;
+    EXPECT_FLOAT_EQ (b.patchTrim.load(), 1.0f);
+}
