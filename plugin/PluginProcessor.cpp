@@ -4,6 +4,8 @@
 
 #include "ParamLayout.h"
 
+#include <cmath>
+
 OvraProcessor::OvraProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, juce::Identifier ("Ovra"), Ovra::createLayout())
@@ -54,12 +56,29 @@ void OvraProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
-void OvraProcessor::getStateInformation (juce::MemoryBlock&)
+void OvraProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    auto tree = apvts.copyState();
+
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
-void OvraProcessor::setStateInformation (const void*, int)
+void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    // A stored value that is no finite number falls back to the parameter's default.
+    for (auto child : tree)
+        if (child.hasProperty ("value") && ! std::isfinite (child.getProperty ("value").toString().getDoubleValue()))
+            child.removeProperty ("value", nullptr);
+
+    apvts.replaceState (tree);
 }
 
 bool OvraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

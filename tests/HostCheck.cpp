@@ -35,12 +35,21 @@ protected:
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, bundlePath());
-        ASSERT_EQ (found.size(), 1) << bundlePath();
-        description = new juce::PluginDescription (*found[0]);
 
-        juce::String error;
-        instance = format.createInstanceFromDescription (*description, 48000.0, 256, error).release();
-        ASSERT_NE (instance, nullptr) << error;
+        if (found.size() != 1)
+        {
+            loadError = "found " + juce::String (found.size()) + " plug-ins in " + bundlePath();
+            return;
+        }
+
+        description = new juce::PluginDescription (*found[0]);
+        instance = format.createInstanceFromDescription (*description, 48000.0, 256, loadError).release();
+    }
+
+    // A failure inside SetUpTestSuite only skips the tests; fail each one instead.
+    void SetUp() override
+    {
+        ASSERT_NE (instance, nullptr) << loadError;
     }
 
     static void TearDownTestSuite()
@@ -66,6 +75,7 @@ protected:
         return own;
     }
 
+    static inline juce::String loadError;
     static inline juce::PluginDescription* description = nullptr;
     static inline juce::AudioPluginInstance* instance = nullptr;
 };

@@ -48,7 +48,9 @@ TEST (ParamTable, RowsHoldTheirInvariants)
         EXPECT_LE (d.defaultValue, juce::jmax (d.from, d.to)) << row;
 
         if (d.kind == List)
+        {
             EXPECT_EQ (juce::jmax (d.from, d.to), juce::String (d.name) == "Filter Option" ? 8.0f : 10.0f) << row;
+        }
 
         reversed += d.from > d.to ? 1 : 0;
     }
@@ -158,10 +160,14 @@ TEST (ParamTable, TextEntry)
 
     // Every list item typed back shows the same item.
     for (int row = 0; row < numParams; ++row)
-        if (paramDefs[row].kind == List)
-            for (const auto& item : listItems (row))
-                EXPECT_EQ (valueToText (row, juce::jlimit (0.0f, juce::jmax (paramDefs[row].from, paramDefs[row].to),
-                                                           textToValue (row, item)), 64), item);
+    {
+        if (paramDefs[row].kind != List)
+            continue;
+
+        const float top = juce::jmax (paramDefs[row].from, paramDefs[row].to);
+        for (const auto& item : listItems (row))
+            EXPECT_EQ (valueToText (row, juce::jlimit (0.0f, top, textToValue (row, item)), 64), item);
+    }
 }
 
 TEST (ParamLayout, HoldsTheTableInOrder)
@@ -211,12 +217,12 @@ TEST (ParamLayout, HoldsTheTableInOrder)
     }
 
     // Text entry goes through the row's rule and the range limits it.
-    auto* option = dummy.getParameters()[rowOf ("Filter Option")];
+    juce::AudioProcessorParameter* option = dummy.getParameters()[rowOf ("Filter Option")];
     EXPECT_EQ (option->getText (option->getValueForText ("On"), 64), "On");
-    auto* volume = dummy.getParameters()[rowOf ("Volume")];
+    juce::AudioProcessorParameter* volume = dummy.getParameters()[rowOf ("Volume")];
     EXPECT_FLOAT_EQ (volume->getValueForText ("20"), 1.0f);
     EXPECT_FLOAT_EQ (volume->getValueForText ("nan"), 0.0f);
     auto* bend = dynamic_cast<juce::AudioParameterFloat*> (dummy.getParameters()[rowOf ("Bend Range")]);
-    bend->setValueNotifyingHost (bend->getValueForText ("2.6"));
+    bend->setValueNotifyingHost (static_cast<juce::AudioProcessorParameter*> (bend)->getValueForText ("2.6"));
     EXPECT_EQ (bend->get(), 3.0f);
 }

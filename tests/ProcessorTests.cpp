@@ -72,3 +72,37 @@ TEST (Processor, TwoInstancesKeepTheirOwnState)
     a.patchTrim = 0.5f;
     EXPECT_FLOAT_EQ (b.patchTrim.load(), 1.0f);
 }
+
+TEST (Processor, StateRoundTripsAndIgnoresWhatItCannotUse)
+{
+    OvraProcessor a, b;
+    a.apvts.getParameter (Ovra::paramDefs[Ovra::volume].id)->setValueNotifyingHost (0.25f);
+
+    juce::MemoryBlock state;
+    a.getStateInformation (state);
+    b.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (b.rawValue (Ovra::volume), 2.5f);
+
+    // Garbage, an empty block and a foreign root leave the parameters alone.
+    const char garbage[] = "VC2!\xff\xff\xff\x7fnot xml";
+    b.setStateInformation (garbage, (int) sizeof (garbage));
+    b.setStateInformation (nullptr, 0);
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), foreign);
+    b.setStateInformation (foreign.getData(), (int) foreign.getSize());
+    EXPECT_FLOAT_EQ (b.rawValue (Ovra::volume), 2.5f);
+
+    // Values that are no finite number never reach a parameter.
+    juce::XmlElement hostile ("Ovra");
+    for (const auto* text : { "nan", "inf", "-inf", "1e999" })
+    {
+        auto* child = hostile.createNewChildElement ("PARAM");
+        child->setAttribute ("id", Ovra::paramDefs[Ovra::volume].id);
+        child->setAttribute ("value", text);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (hostile, block);
+        b.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (b.rawValue (Ovra::volume), 7.05f) << text;
+        hostile.deleteAllChildElements();
+    }
+}
