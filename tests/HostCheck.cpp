@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -152,4 +157,55 @@ TEST_F (HostPath, ProcessesABlockAndRoundTripsItsState)
     EXPECT_EQ (own[84]->getCurrentValueAsText(), "2.50");
 
     instance->releaseResources();
+}
+
+// The module's own factory, read through the exported entry point as a host's scanner does.
+TEST (HostModule, FactoryAndClassesNameTheMaker)
+{
+    const auto binary = bundlePath() + "/Contents/x86_64-linux/Ovra.so";
+    void* module = dlopen (binary.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << dlerror();
+
+    // Linux modules export ModuleEntry/ModuleExit where Windows ones export InitDll/ExitDll.
+    EXPECT_NE (dlsym (module, "ModuleEntry"), nullptr);
+    EXPECT_NE (dlsym (module, "ModuleExit"), nullptr);
+
+    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo info;
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Dorvel");
+    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.email, "");
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, (void**) &factory2), Steinberg::kResultOk);
+    ASSERT_EQ (factory2->countClasses(), 2);
+
+    juce::StringArray categories;
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo2 c;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &c), Steinberg::kResultOk);
+        EXPECT_STREQ (c.name, "Ovra");
+        EXPECT_STREQ (c.vendor, "Dorvel");
+        EXPECT_STREQ (c.version, "1.0.0");
+        EXPECT_EQ (std::strncmp (c.sdkVersion, "VST 3.", 6), 0) << c.sdkVersion;
+        categories.add (c.category);
+
+        if (juce::String (c.category) == "Audio Module Class")
+            EXPECT_STREQ (c.subCategories, "Instrument|Synth");
+    }
+
+    EXPECT_TRUE (categories.contains ("Audio Module Class"));
+    EXPECT_TRUE (categories.contains ("Component Controller Class"));
+
+    factory2->release();
+    factory->release();
+    dlclose (module);
 }
