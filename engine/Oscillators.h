@@ -1,0 +1,96 @@
+// Ovra — band-limited oscillator shapes.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Ovra
+{
+
+/** x - floor (x), without a library call for the phases the oscillators produce.
+    Bit-identical to the plain formula for every input, the sign of zero included. */
+inline float frac (float x) noexcept
+{
+    if (std::abs (x) < 8388608.0f) // below 2^23 a float may have a fraction and fits an int
+    {
+        auto whole = static_cast<float> (static_cast<std::int32_t> (x));
+        if (whole > x)
+            whole -= 1.0f;
+        // Adding +0 turns the -0 that -0 - 0 gives into the +0 of x - floor (x).
+        return (x - whole) + 0.0f;
+    }
+
+    return x - std::floor (x);
+}
+
+/** Step correction at phase 0 of a waveform with phase t and increment dt. */
+inline float polyBlep (float t, float dt) noexcept
+{
+    if (t < dt)
+    {
+        const float x = t / dt;
+        return 2.0f * x - x * x - 1.0f;
+    }
+
+    if (t > 1.0f - dt)
+    {
+        const float x = (t - 1.0f) / dt;
+        return x * x + 2.0f * x + 1.0f;
+    }
+
+    return 0.0f;
+}
+
+/** Corner (slope change) correction at phase 0. */
+inline float polyBlamp (float t, float dt) noexcept
+{
+    if (t < dt)
+    {
+        const float x = t / dt - 1.0f;
+        return -(x * x * x) / 3.0f;
+    }
+
+    if (t > 1.0f - dt)
+    {
+        const float x = (t - 1.0f) / dt + 1.0f;
+        return x * x * x / 3.0f;
+    }
+
+    return 0.0f;
+}
+
+/** -5 at t = 0, +5 at t = 0.5, both corners corrected. */
+inline float triangleWave (float t, float dt) noexcept
+{
+    return ((polyBlamp (t, dt) - polyBlamp (frac (t + 0.5f), dt)) * (4.0f * dt)
+            + (1.0f - 4.0f * std::abs (t - 0.5f))) * 5.0f;
+}
+
+/** High while t < w; the mean of the raw pulse is taken out, so it carries no DC. */
+inline float pulseWave (float t, float dt, float w) noexcept
+{
+    const float s = t < w ? 1.0f : -1.0f;
+    return (polyBlep (t, dt) - polyBlep (frac (t - w + 1.0f), dt) + s - (2.0f * w - 1.0f)) * 5.0f;
+}
+
+/** One sample, amplitude 5: 0 triangle, 1 saw, 2 square, 3 (and anything else) pulse of width w. */
+inline float oscWave (int wave, float phase, float inc, float width) noexcept
+{
+    switch (wave)
+    {
+        case 0:  return triangleWave (phase, inc);
+        case 1:  return (2.0f * phase - 1.0f - polyBlep (phase, inc)) * 5.0f;
+        case 2:  return pulseWave (phase, inc, 0.5f);
+        default: return pulseWave (phase, inc, width);
+    }
+}
+
+/** Phase increment for a pitch in octaves (5 = 440 Hz), held at half the sample rate. */
+inline float oscIncrement (float pitch, float sampleRate) noexcept
+{
+    return std::min (std::exp2 (pitch - 5.0f) * 440.0f / sampleRate, 0.5f);
+}
+
+} // namespace Ovra

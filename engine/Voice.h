@@ -1,0 +1,135 @@
+// Ovra — one synthesizer voice: envelopes, LFOs, oscillators, filters, amplifier.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Envelope.h"
+#include "Oscillators.h"
+#include "Settings.h"
+#include "Svf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Ovra
+{
+
+/** One LFO sample, +-5: 0 saw, 1 square, 2 sine, 3 (and anything else) sample and hold,
+    which takes a new value from source when the phase enters its first half. */
+inline float lfoWave (int wave, float phase, float& held, bool& shPrev, float source) noexcept
+{
+    switch (wave)
+    {
+        case 0:  return (2.0f * phase - 1.0f) * 5.0f;
+        case 1:  return phase < 0.5f ? 5.0f : -5.0f;
+        case 2:  return 5.0f * std::sin (6.28318530717958647f * phase);
+        default:
+        {
+            const bool low = phase < 0.5f;
+            if (low && ! shPrev)
+                held = source;
+            shPrev = low;
+            return held;
+        }
+    }
+}
+
+/** Pole of a one-pole smoother at hz, held to 0.001 Hz .. 0.45 * sampleRate. */
+inline float onePolePole (float hz, float sampleRate) noexcept
+{
+    const float h = std::clamp (hz, 0.001f, 0.45f * sampleRate);
+    return std::exp (-6.28318530717958647f * h / sampleRate);
+}
+
+/** An envelope's share of the cutoff; "negative" counts down from 10, so it never lowers it. */
+inline float envelopeMod (float level, bool negative, float amount) noexcept
+{
+    return (negative ? 10.0f - level : level) * amount * 0.1f;
+}
+
+/** Amplifier gain for an envelope level: (level / 10)^2, held to 0..1. */
+inline float ampTaper (float level) noexcept
+{
+    const float t = std::clamp (level * 0.1f, 0.0f, 1.0f);
+    return t * t;
+}
+
+/** One voice. A plain record: the allocator starts and releases it, render plays it.
+    A default-constructed Voice is the reset state. */
+struct Voice
+{
+    bool active = false;
+    bool gate = false;
+    std::int32_t note = -1;
+    std::uint32_t age = 0;
+    float pitch = -100.0f;          // octaves, bend included; -100 marks a voice that never played
+    float target = 5.0f;            // octaves, without bend
+    bool needsInit = true;
+    Envelope autobendEnv;
+    bool autobendPrevGate = false;
+    float autobendSmoothed = 0.0f;
+    float lfo1Phase = 0.0f;
+    float lfo2Phase = 0.0f;
+    float lfo1Held = 0.0f;
+    float lfo2Held = 0.0f;
+    bool lfo1ShPrev = false;
+    bool lfo2ShPrev = false;
+    bool lfo1SyncPrev = false;
+    bool lfo2SyncPrev = false;
+    float lfo1Out = 0.0f;
+    float lfo2Out = 0.0f;
+    float osc1APhase = 0.0f;
+    float osc1BPhase = 0.0f;
+    float osc2Phase = 0.0f;
+    float osc1AOut = 0.0f;          // outputs of the previous sample
+    float osc1BOut = 0.0f;
+    float osc2Out = 0.0f;
+    bool syncPrev = false;
+    float hp1State = 0.0f;
+    float hp1Coef = 0.0f;
+    float hp2State = 0.0f;
+    float hp2Coef = 0.0f;
+    Svf svf1;
+    Svf svf2;
+    float ladderState[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    float ladderG = 0.0f;
+    float ladderK = 0.0f;
+    float ladderDrive = 1.0f;
+    float k35Alpha = 0.0f;
+    float k35K = 0.01f;
+    float k35Alpha0 = 1.0f;
+    float k35Lpf2Beta = 0.0f;
+    float k35Hpf3Beta = 0.0f;
+    float k35Lpf1State = 0.0f;
+    float k35Lpf2State = 0.0f;
+    float k35Hpf3State = 0.0f;
+    bool k35Saturate = false;
+    Envelope env1;
+    bool env1PrevGate = false;
+    Envelope env2;
+    bool env2PrevGate = false;
+    std::int32_t filterCountdown = 0;
+
+    /** Starts the voice on a note, or re-pitches it when legato. */
+    void noteOn (int newNote, const Settings& s, bool legato) noexcept;
+
+    /** Adds samples start .. start + count - 1 of this voice to mix. Does nothing while inactive. */
+    void render (float* mix, int start, int count, const Settings& s) noexcept;
+
+    /** Silences and frees the voice after a non-finite value, keeping pitch, phases and coefficients. */
+    void reset() noexcept;
+
+    /** Pulse width 0.03 .. 0.97 from a PWM source (0 LFO, 1 manual, 2 Env1) and the width knob. */
+    float pwmWidth (int source, int lfoChoice, float widthKnob) const noexcept;
+
+    /** Cutoff from its modulation sources, then the selected filter type's coefficients. */
+    void refreshFilter (const Settings& s, float sampleRate) noexcept;
+    void setFilterCoefficients (const Settings& s, float g) noexcept;
+
+    /** One sample of the selected filter type, with its Option stage. */
+    float tickFilter (float x, const Settings& s) noexcept;
+    float tickKorg (float x) noexcept;
+    float tickLadder (float x) noexcept;
+};
+
+} // namespace Ovra
