@@ -17,17 +17,6 @@ OvraProcessor::OvraProcessor()
     juce::ignoreUnused (Ovra::ids());
 }
 
-void OvraProcessor::prepareToPlay (double, int)
-{
-}
-
-void OvraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
-}
-
 juce::AudioProcessorEditor* OvraProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

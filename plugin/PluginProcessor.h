@@ -4,7 +4,9 @@
 
 #include "Banks.h"
 #include "Params.h"
+#include "Fazer.h"
 #include "Settings.h"
+#include "Synth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,7 +64,8 @@ public:
     //==============================================================================
     // Engine state (audio thread; prepareToPlay never overlaps processBlock).
     Ovra::Settings settings;
-    juce::Random noiseRandom { 0x4F7672 };
+    Ovra::Synth synth;
+    juce::Random noiseRandom { noiseSeed };
     float pinkState[7] {};
     float ringPhase = 0.0f;
     float triggerPhase = 0.0f;
@@ -70,10 +73,21 @@ public:
     bool sustainPedal = false;
     bool sustainedNotes[128] {};
     juce::AudioBuffer<float> workBuffer;
-    juce::Reverb reverb;
-    float dcLastIn[2] {};
-    float dcLastOut[2] {};
+    Ovra::OutputChain output;   // guard, Fazer, volume, reverb, DC blocker, tanh
+
+    static constexpr juce::int64 noiseSeed = 0x4F7672;
+
+    /** Work-buffer channels: the voice mix and the block-wide signals the voices share. */
+    enum WorkChannel { mixChannel, whiteChannel, mixerNoiseChannel, ringChannel, triggerChannel, numWorkChannels };
 
 private:
+    void ensureWorkBuffer (int samples);
+    void updateSettings() noexcept;
+    void fillBlockBuffers (int numSamples) noexcept;
+    void handleMidi (const juce::MidiMessageMetadata& event, bool mono, int polyphony) noexcept;
+    void releaseAllNotes() noexcept;
+    float bendOctaves() const noexcept;
+    Ovra::OutputKnobs outputKnobs() const noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvraProcessor)
 };

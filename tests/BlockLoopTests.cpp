@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProcessorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace OvraTest;
+using Ovra::Param;
+
+namespace
+{
+struct BlockLoop : ::testing::Test
+{
+    OvraProcessor p;
+
+    BlockLoop() { p.prepareToPlay (44100.0, 512); }
+
+    juce::MidiBuffer events (std::initializer_list<std::pair<juce::MidiMessage, int>> list)
+    {
+        juce::MidiBuffer m;
+        for (const auto& [msg, pos] : list)
+            m.addEvent (msg, pos);
+        return m;
+    }
+
+    static juce::MidiMessage on (int note, int velocity = 100) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); }
+    static juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
+    static juce::MidiMessage cc (int number, int value) { return juce::MidiMessage::controllerEvent (3, number, value); }
+
+    const Ovra::Voice& voice (int i) const { return p.synth.voices[i]; }
+};
+} // namespace
+
+TEST_F (BlockLoop, EventsTakeEffectAtTheStartOfTheirChunk)
+{
+    auto out = renderBlock (p, 40, events ({ { on (69), 35 } }));
+    EXPECT_EQ (firstNonZero (channel (out, 0)), 32);
+
+    p.prepareToPlay (44100.0, 512);
+    out = renderBlock (p, 40, events ({ { on (69), 0 } }));
+    EXPECT_EQ (firstNonZero (channel (out, 0)), 0);
+}
+
+TEST_F (BlockLoop, NoteOnAndOffInOneChunkIsSilent)
+{
+    auto out = renderBlock (p, 64, events ({ { on (60), 3 }, { off (60), 20 } }));
+    EXPECT_EQ (firstNonZero (channel (out, 0)), -1);
+    EXPECT_FALSE (voice (0).active);
+}
+
+TEST_F (BlockLoop, EventsBeyondTheBlockAreDroppedAndTheBufferIsCleared)
+{
+    juce::MidiBuffer midi = events ({ { on (60), 64 }, { on (62), 100 } });
+    juce::AudioBuffer<float> buffer (2, 64);
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_FALSE (voice (0).active);
+
+    midi = events ({ { on (60), 0 } });
+    juce::AudioBuffer<float> empty (2, 0);
+    p.processBlock (empty, midi);
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_FALSE (voice (0).active);
+}
+
+TEST_F (BlockLoop, VelocityZeroAndInvalidNoteBytes)
+{
+    renderBlock (p, 32, events ({ { on (60), 0 } }));
+    ASSERT_TRUE (voice (0).gate);
+    renderBlock (p, 32, events ({ { juce::MidiMessage (0x90, 60, 0), 0 } }));
+    EXPECT_FALSE (voice (0).gate);
+
+    // Note bytes of 128 and more are no notes: ignored, never an index.
+    juce::MidiBuffer midi;
+    const juce::uint8 badOn[] = { 0x91, 200, 100 };
+    const juce::uint8 badOff[] = { 0x81, 255, 0 };
+    const juce::uint8 truncated[] = { 0x90, 60 };
+    midi.addEvent (badOn, 3, 0);
+    midi.addEvent (badOff, 3, 1);
+    midi.addEvent (truncated, 2, 2);
+    p.processBlock (*std::make_unique<juce::AudioBuffer<float>> (2, 32), midi);
+    for (const auto& v : p.synth.voices)
+        EXPECT_FALSE (v.gate);
+}
+
+TEST_F (BlockLoop, PedalDefersNoteOffs)
+{
+    renderBlock (p, 32, events ({ { cc (64, 64), 0 }, { on (60), 1 }, { off (60), 2 } }));
+    EXPECT_TRUE (voice (0).gate) << "the pedal holds the note";
+    EXPECT_TRUE (p.sustainedNotes[60]);
+
+    // Struck again under the pedal: the deferral is cancelled, then its own off is deferred.
+    renderBlock (p, 32, events ({ { on (60), 0 } }));
+    EXPECT_FALSE (p.sustainedNotes[60]);
+    renderBlock (p, 32, events ({ { off (60), 0 } }));
+    EXPECT_TRUE (p.sustainedNotes[60]);
+    EXPECT_TRUE (voice (0).gate);
+
+    renderBlock (p, 32, events ({ { cc (64, 63), 0 } }));
+    EXPECT_FALSE (p.sustainPedal) << "63 is up";
+    EXPECT_FALSE (voice (0).gate);
+    EXPECT_FALSE (p.sustainedNotes[60]);
+}
+
+TEST_F (BlockLoop, AllNotesOffReleasesUnderThePedal)
+{
+    for (int controller : { 120, 123 })
+    {
+        renderBlock (p, 32, events ({ { cc (64, 127), 0 }, { on (60), 0 }, { on (64), 0 }, { off (60), 1 } }));
+        renderBlock (p, 32, events ({ { cc (controller, 0), 0 } }));
+        EXPECT_TRUE (p.sustainPedal);
+        for (const auto& v : p.synth.voices)
+            EXPECT_FALSE (v.gate) << controller;
+        EXPECT_FALSE (p.sustainedNotes[60]);
+
+        renderBlock (p, 32, events ({ { on (67), 0 }, { off (67), 1 } }));
+        EXPECT_TRUE (p.sustainedNotes[67]) << "the pedal still defers";
+        renderBlock (p, 32, events ({ { cc (64, 0), 0 } }));
+    }
+}
+
+TEST_F (BlockLoop, PitchWheelSetsTheBend)
+{
+    setParam (p, Param::bendRange, 2.0f);
+
+    struct Case { int value; float bend; };
+    for (const auto& c : { Case { 8192, 0.0f }, Case { 16383, 8191.0f / 8192.0f }, Case { 0, -1.0f } })
+    {
+        renderBlock (p, 32, events ({ { juce::MidiMessage::pitchWheel (1, c.value), 0 } }));
+        EXPECT_FLOAT_EQ (p.pitchBend, c.bend);
+        EXPECT_FLOAT_EQ (p.settings.bendOctaves, 2.0f * c.bend / 12.0f);
+    }
+
+    // The wheel position survives a prepare.
+    p.prepareToPlay (48000.0, 64);
+    EXPECT_FLOAT_EQ (p.pitchBend, -1.0f);
+}
+
+TEST_F (BlockLoop, BlockBuffers)
+{
+    renderBlock (p, 256);
+    const auto& wb = p.workBuffer;
+    for (int i = 0; i < 256; ++i)
+    {
+        EXPECT_EQ (wb.getSample (1, i), wb.getSample (2, i)) << "white mode mixes the same noise";
+        EXPECT_LE (std::abs (wb.getSample (1, i)), 5.0f);
+    }
+
+    // Ring sine at "Ring Mod Pitch" 5: 440 Hz, amplitude 5, starting at 0 after a prepare.
+    p.prepareToPlay (44100.0, 4410);
+    renderBlock (p, 4410);
+    const std::vector<float> ring (wb.getReadPointer (3), wb.getReadPointer (3) + 4410);
+    EXPECT_EQ (ring[0], 0.0f);
+    EXPECT_NEAR (zeroCrossingHz (ring, 44100.0), 440.0, 0.5);
+    EXPECT_NEAR (peak (ring), 5.0f, 0.01f);
+    EXPECT_EQ (wb.getSample (4, 0), 10.0f) << "the trigger square starts high";
+
+    // Pink takes two draws per sample, so the white sequence after it differs.
+    p.prepareToPlay (44100.0, 256);
+    renderBlock (p, 256);
+    const float whiteFirst = wb.getSample (1, 0);
+    p.prepareToPlay (44100.0, 256);
+    setParam (p, Param::noiseType, 10.0f);
+    renderBlock (p, 256);
+    EXPECT_EQ (wb.getSample (1, 0), whiteFirst);
+    EXPECT_NE (wb.getSample (1, 1), wb.getSample (2, 1));
+    for (int i = 0; i < 256; ++i)
+        EXPECT_LE (std::abs (wb.getSample (2, i)), 10.0f);
+}
+
+TEST_F (BlockLoop, NoiseRepeatsAfterPrepare)
+{
+    setParam (p, Param::mixerNoise, 10.0f);
+    setParam (p, Param::noiseType, 10.0f);
+
+    auto run = [this]
+    {
+        p.prepareToPlay (48000.0, 256);
+        renderBlock (p, 256, events ({ { on (60), 0 } }));
+        return channel (renderBlock (p, 256), 0);
+    };
+
+    EXPECT_EQ (run(), run());
+}
+
+TEST_F (BlockLoop, VoiceResetRequestReleasesAtTheNextBlock)
+{
+    renderBlock (p, 32, events ({ { cc (64, 127), 0 }, { on (60), 0 }, { off (60), 1 } }));
+    p.voiceResetRequest = true;
+    renderBlock (p, 32);
+    EXPECT_FALSE (p.voiceResetRequest.load());
+    EXPECT_FALSE (voice (0).gate);
+    EXPECT_FALSE (p.sustainedNotes[60]);
+}
+
+TEST_F (BlockLoop, MonoModeKeepsEveryNoteOnVoiceZero)
+{
+    setParam (p, Param::mono, 1.0f);
+    renderBlock (p, 64, events ({ { on (60), 0 }, { on (64), 40 } }));
+    EXPECT_EQ (voice (0).note, 64);
+    EXPECT_FALSE (voice (1).active);
+    EXPECT_EQ (p.synth.heldNotes, (std::vector<int> { 60, 64 }));
+}
