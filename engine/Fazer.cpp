@@ -1,0 +1,223 @@
+// Ovra — the Fazer (stereo notch phaser) and the output chain after the voice mix.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Fazer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ovra
+{
+
+namespace
+{
+
+// Coefficients follow the LFO once per this many samples; a sine, four exp2 and four tan per
+// refresh would cost more than the eight stage ticks of a sample.
+constexpr std::int32_t refreshInterval = 16;
+
+// Sweep factor of each stage pair: its notch sits at 440 * 2^(q * v - 5) Hz for LFO value v.
+// Pairs 0 and 1 are the left chain, pairs 2 and 3 the right.
+constexpr float pairFactors[4] = { 1.0f, 0.8f, 0.6f, 1.3f };
+
+void refreshStages (Svf* stages, float lfoPhase, float sampleRate, float k) noexcept
+{
+    const float v = 5.0f * std::sin (juce::MathConstants<float>::twoPi * lfoPhase) + 5.0f;
+
+    for (int pair = 0; pair < 4; ++pair)
+    {
+        const float hz = 440.0f * std::exp2 (pairFactors[pair] * v - 5.0f);
+        auto& first = stages[2 * pair];
+        auto& second = stages[2 * pair + 1];
+
+        first.setup (prewarp (hz, sampleRate), k);
+
+        // Both stages of a pair share their coefficients; copying spares a second division.
+        second.g = first.g;
+        second.k = first.k;
+        second.a1 = first.a1;
+        second.a2 = first.a2;
+        second.a3 = first.a3;
+    }
+}
+
+// Four stages in series; the Fazer takes each stage's notch, lp + hp.
+inline float runChain (Svf* stages, float x) noexcept
+{
+    for (int s = 0; s < 4; ++s)
+    {
+        stages[s].tick (x);
+        x = stages[s].lp + stages[s].hp;
+    }
+
+    return x;
+}
+
+void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexcept
+{
+    // Locals rather than the members, so the state stays in registers across the stores.
+    float xPrev = lastIn;
+    float yPrev = lastOut;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = samples[i];
+        const float y = (x - xPrev) + 0.9995f * yPrev;
+        yPrev = y;
+        xPrev = x;
+        samples[i] = std::tanh (y);
+    }
+
+    lastIn = xPrev;
+    lastOut = yPrev;
+}
+
+void applyGain (float* samples, int n, float gain) noexcept
+{
+    if (gain == 0.0f)
+        std::fill_n (samples, std::max (n, 0), 0.0f);
+    else
+        for (int i = 0; i < n; ++i)
+            samples[i] *= gain;
+}
+
+} // namespace
+
+//==============================================================================
+void Fazer::prepare (double newSampleRate) noexcept
+{
+    sampleRate = (float) newSampleRate;
+    lfoPhase = 0.0f;
+
+    for (auto& stage : stages)
+        stage.reset();
+
+    refreshCountdown = 0;
+}
+
+float Fazer::chain (int first, float x) noexcept
+{
+    return runChain (stages + first, x);
+}
+
+void Fazer::process (const float* in, float* left, float* right, int count,
+                     float rate, float tone, float mix) noexcept
+{
+    const float m = std::clamp ((mix + 5.0f) * 0.1f, 0.0f, 1.0f);
+
+    if (m <= 0.0f)
+    {
+        // Bypassed: the LFO and the countdown stand still, so a Fazer that comes back resumes
+        // its sweep where it stopped, on cleared stages.
+        std::copy_n (in, std::max (count, 0), left);
+        std::copy_n (in, std::max (count, 0), right);
+
+        for (auto& stage : stages)
+            stage.reset();
+
+        return;
+    }
+
+    const float inc = 440.0f * std::exp2 (rate - 5.0f) / sampleRate;
+    const float k = dampingFromResonance (std::clamp (tone, 0.0f, 10.0f));
+    const float dryGain = 1.0f - m;
+
+    // The block runs on a local copy of the stages: the output stores cannot alias it, so the
+    // filter state need not go back to memory after every sample.
+    Svf local[8];
+    std::copy (std::begin (stages), std::end (stages), local);
+    float phase = lfoPhase;
+
+    for (int i = 0; i < count;)
+    {
+        if (refreshCountdown <= 0)
+        {
+            refreshStages (local, phase, sampleRate, k);
+            refreshCountdown = refreshInterval;
+        }
+
+        // The samples up to the next refresh run on fixed coefficients.
+        const int run = std::min ((int) refreshCountdown, count - i);
+        refreshCountdown -= run;
+
+        for (const int end = i + run; i < end; ++i)
+        {
+            phase += inc;
+
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+
+            const float x = in[i];
+            const float dry = dryGain * x;
+            left[i] = runChain (local, x) * m + dry;
+            right[i] = runChain (local + 4, x) * m + dry;
+        }
+    }
+
+    std::copy (std::begin (local), std::end (local), stages);
+    lfoPhase = phase;
+}
+
+//==============================================================================
+juce::Reverb::Parameters reverbParameters (float size, float width, float damp, float mix) noexcept
+{
+    const auto unit = [] (float x) { return std::clamp (x, 0.0f, 1.0f); };
+    const float m = unit ((mix + 5.0f) * 0.1f);
+
+    juce::Reverb::Parameters p;
+    p.roomSize = unit (size * 0.1f);
+    p.damping = unit (damp * 0.1f);
+    p.wetLevel = 0.5f * m;
+    p.dryLevel = 1.0f - 0.6f * m;
+    p.width = unit (width * 0.1f);
+    p.freezeMode = 0.0f;
+    return p;
+}
+
+//==============================================================================
+void OutputChain::prepare (double sampleRate, const juce::Reverb::Parameters& reverbSettings)
+{
+    fazer.prepare (sampleRate);
+
+    // Parameters before the rate: setSampleRate snaps the reverb's smoothed gains to their
+    // targets, so a fresh start does not ramp from the previous settings.
+    reverb.setParameters (reverbSettings);
+    reverb.setSampleRate (sampleRate);
+    reverb.reset();
+
+    dcLastIn[0] = dcLastIn[1] = 0.0f;
+    dcLastOut[0] = dcLastOut[1] = 0.0f;
+}
+
+void OutputChain::process (float* mix, float* left, float* right, int n,
+                           const OutputKnobs& knobs, float patchTrim) noexcept
+{
+    // The chain's only defence: whatever a voice produced, nothing non-finite and nothing
+    // beyond +-60 reaches the Fazer.
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = mix[i];
+        mix[i] = std::isfinite (x) ? std::clamp (x, -60.0f, 60.0f) : 0.0f;
+    }
+
+    fazer.process (mix, left, right, n, knobs.fazerRate, knobs.fazerTone, knobs.fazerMix);
+
+    float gain = std::clamp (knobs.volume * 0.1f, 0.0f, 1.0f);
+    gain = gain * gain;
+    gain = gain * 0.1f;
+    gain = gain * 0.5f;
+    gain = gain * patchTrim;
+    applyGain (left, n, gain);
+    applyGain (right, n, gain);
+
+    // Set every block, even an empty one, so the reverb always holds the current knobs.
+    reverb.setParameters (reverbParameters (knobs.reverbSize, knobs.reverbWidth,
+                                            knobs.reverbDamp, knobs.reverbMix));
+
+    if (n > 0)
+        reverb.processStereo (left, right, n);
+
+    dcBlockAndClip (left, n, dcLastIn[0], dcLastOut[0]);
+    dcBlockAndClip (right, n, dcLastIn[1], dcLastOut[1]);
+}
+
+} // namespace Ovra
