@@ -71,6 +71,7 @@ void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexc
     lastOut = yPrev;
 }
 
+// As juce::AudioBuffer::applyGain: a gain of 0 clears, so no negative zeros reach the reverb.
 void applyGain (float* samples, int n, float gain) noexcept
 {
     if (gain == 0.0f)
