@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -67,10 +68,10 @@ protected:
 
     /** The plug-in's own parameters, without the controller, bypass and program parameters a
         VST3 wrapper adds for hosts. */
-    static juce::Array<juce::AudioProcessorParameter*> ownParameters()
+    static juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioProcessor* plugin = instance)
     {
         juce::Array<juce::AudioProcessorParameter*> own;
-        for (auto* p : instance->getParameters())
+        for (auto* p : plugin->getParameters())
         {
             const auto name = p->getName (1024);
             if (name.startsWith ("MIDI CC") || name == "Bypass" || name == "Program")
@@ -208,4 +209,121 @@ TEST (HostModule, FactoryAndClassesNameTheMaker)
     factory2->release();
     factory->release();
     dlclose (module);
+}
+
+namespace
+{
+/** A fresh instance per test, played through the host's MIDI path. */
+class HostPlay : public HostPath
+{
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    void SetUp() override
+    {
+        HostPath::SetUp();
+        juce::VST3PluginFormat format;
+        juce::String error;
+        player = format.createInstanceFromDescription (*description, rate, blockSize, error);
+        ASSERT_NE (player, nullptr) << error;
+        player->enableAllBuses();
+        player->prepareToPlay (rate, blockSize);
+    }
+
+    void TearDown() override
+    {
+        if (player != nullptr)
+            player->releaseResources();
+    }
+
+    /** Renders the given time with the events at the start of the first block; returns the left channel. */
+    std::vector<float> play (double seconds, std::initializer_list<juce::MidiMessage> events = {})
+    {
+        std::vector<float> left;
+        const int blocks = (int) std::ceil (seconds * rate / blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (const auto& e : events)
+                    midi.addEvent (e, 0);
+
+            buffer.clear();
+            player->processBlock (buffer, midi);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float l = buffer.getSample (0, i), r = buffer.getSample (1, i);
+                EXPECT_TRUE (std::isfinite (l) && std::isfinite (r) && std::abs (l) <= 1.0f && std::abs (r) <= 1.0f);
+                left.push_back (l);
+            }
+        }
+
+        return left;
+    }
+
+    static double frequency (const std::vector<float>& x)
+    {
+        // Measure on the second half, away from the attack.
+        double first = -1.0, last = -1.0;
+        int count = 0;
+        for (size_t i = x.size() / 2 + 1; i < x.size(); ++i)
+        {
+            if (x[i - 1] <= 0.0f && x[i] > 0.0f)
+            {
+                const double t = (double) (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+                if (first < 0.0)
+                    first = t;
+                last = t;
+                ++count;
+            }
+        }
+        return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
+    }
+
+    static float peak (const std::vector<float>& x, size_t from)
+    {
+        float m = 0.0f;
+        for (size_t i = from; i < x.size(); ++i)
+            m = std::max (m, std::abs (x[i]));
+        return m;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> player;
+};
+} // namespace
+
+TEST_F (HostPlay, PlaysANoteAtItsPitchAndStopsAfterRelease)
+{
+    const auto held = play (0.5, { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
+    EXPECT_NEAR (frequency (held), 440.0, 0.5);
+    EXPECT_GT (peak (held, held.size() / 2), 0.01f);
+
+    const auto released = play (0.3, { juce::MidiMessage::noteOff (1, 69) });
+    EXPECT_LT (peak (released, released.size() / 2), 1.0e-3f);
+}
+
+TEST_F (HostPlay, PitchBendAndSustainPedalReachTheEngine)
+{
+    // Bend Range 12 semitones: the wheel fully up is (almost) an octave.
+    ownParameters (player.get())[3]->setValueNotifyingHost (1.0f);
+
+    play (0.1, { juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) });
+    const auto bent = play (0.5, { juce::MidiMessage::pitchWheel (1, 16383) });
+    EXPECT_NEAR (frequency (bent), 220.0 * std::exp2 (8191.0 / 8192.0), 1.0);
+
+    const auto centred = play (0.5, { juce::MidiMessage::pitchWheel (1, 8192) });
+    EXPECT_NEAR (frequency (centred), 220.0, 0.5);
+
+    // Pedal down, key up: the note keeps sounding until the pedal comes up.
+    const auto sustained = play (0.4, { juce::MidiMessage::controllerEvent (1, 64, 127),
+                                        juce::MidiMessage::noteOff (1, 57) });
+    EXPECT_GT (peak (sustained, sustained.size() / 2), 0.01f);
+    EXPECT_NEAR (frequency (sustained), 220.0, 0.5);
+
+    const auto lifted = play (0.3, { juce::MidiMessage::controllerEvent (1, 64, 0) });
+    EXPECT_LT (peak (lifted, lifted.size() / 2), 1.0e-3f);
 }
