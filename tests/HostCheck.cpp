@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Measure.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <dlfcn.h>
@@ -265,32 +267,8 @@ protected:
         return left;
     }
 
-    static double frequency (const std::vector<float>& x)
-    {
-        // Measure on the second half, away from the attack.
-        double first = -1.0, last = -1.0;
-        int count = 0;
-        for (size_t i = x.size() / 2 + 1; i < x.size(); ++i)
-        {
-            if (x[i - 1] <= 0.0f && x[i] > 0.0f)
-            {
-                const double t = (double) (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-                if (first < 0.0)
-                    first = t;
-                last = t;
-                ++count;
-            }
-        }
-        return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
-    }
-
-    static float peak (const std::vector<float>& x, size_t from)
-    {
-        float m = 0.0f;
-        for (size_t i = from; i < x.size(); ++i)
-            m = std::max (m, std::abs (x[i]));
-        return m;
-    }
+    /** Measured on the second half, away from the attack. */
+    static double frequency (const std::vector<float>& x) { return OvraTest::zeroCrossingHz (x, rate, x.size() / 2); }
 
     std::unique_ptr<juce::AudioPluginInstance> player;
 };
@@ -300,10 +278,10 @@ TEST_F (HostPlay, PlaysANoteAtItsPitchAndStopsAfterRelease)
 {
     const auto held = play (0.5, { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
     EXPECT_NEAR (frequency (held), 440.0, 0.5);
-    EXPECT_GT (peak (held, held.size() / 2), 0.01f);
+    EXPECT_GT (OvraTest::peak (held, held.size() / 2), 0.01f);
 
     const auto released = play (0.3, { juce::MidiMessage::noteOff (1, 69) });
-    EXPECT_LT (peak (released, released.size() / 2), 1.0e-3f);
+    EXPECT_LT (OvraTest::peak (released, released.size() / 2), 1.0e-3f);
 }
 
 TEST_F (HostPlay, PitchBendAndSustainPedalReachTheEngine)
@@ -321,9 +299,9 @@ TEST_F (HostPlay, PitchBendAndSustainPedalReachTheEngine)
     // Pedal down, key up: the note keeps sounding until the pedal comes up.
     const auto sustained = play (0.4, { juce::MidiMessage::controllerEvent (1, 64, 127),
                                         juce::MidiMessage::noteOff (1, 57) });
-    EXPECT_GT (peak (sustained, sustained.size() / 2), 0.01f);
+    EXPECT_GT (OvraTest::peak (sustained, sustained.size() / 2), 0.01f);
     EXPECT_NEAR (frequency (sustained), 220.0, 0.5);
 
     const auto lifted = play (0.3, { juce::MidiMessage::controllerEvent (1, 64, 0) });
-    EXPECT_LT (peak (lifted, lifted.size() / 2), 1.0e-3f);
+    EXPECT_LT (OvraTest::peak (lifted, lifted.size() / 2), 1.0e-3f);
 }

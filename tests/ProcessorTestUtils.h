@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Measure.h"
 #include "PluginProcessor.h"
 
 #include <vector>
@@ -35,30 +36,4 @@ inline int firstNonZero (const std::vector<float>& x)
     return -1;
 }
 
-/** Frequency from rising zero crossings with linear interpolation. */
-inline double zeroCrossingHz (const std::vector<float>& x, double sampleRate)
-{
-    double first = -1.0, last = -1.0;
-    int count = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-    {
-        if (x[i - 1] <= 0.0f && x[i] > 0.0f)
-        {
-            const double t = (double) (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++count;
-        }
-    }
-    return count > 1 ? (count - 1) * sampleRate / (last - first) : 0.0;
-}
-
-inline float peak (const std::vector<float>& x, size_t from = 0)
-{
-    float m = 0.0f;
-    for (size_t i = from; i < x.size(); ++i)
-        m = std::max (m, std::abs (x[i]));
-    return m;
-}
 } // namespace OvraTest
