@@ -87,6 +87,32 @@ inline float oscWave (int wave, float phase, float inc, float width) noexcept
     }
 }
 
+/** Osc1A: footages 32' to 2' (levels 0..10) at 2, 4, 8, 16 and 32 times a master phase,
+    all peaking (triangle) or centred high (square) at master phase 0. A footage at or above half
+    the sample rate drops out rather than fold back. */
+inline float footageMix (float masterPhase, float masterInc, const float (&levels)[5], bool triangle) noexcept
+{
+    float out = 0.0f;
+    float multiple = 2.0f;
+
+    for (int k = 0; k < 5; ++k, multiple *= 2.0f)
+    {
+        const float level = levels[k];
+        if (level <= 0.0f)
+            continue;
+
+        const float inc = multiple * masterInc;
+        if (inc >= 0.5f)
+            continue;
+
+        const float phase = frac (multiple * masterPhase + 0.5f);
+        const float wave = triangle ? triangleWave (phase, inc) : pulseWave (frac (phase - 0.25f), inc, 0.5f);
+        out += wave * level * 0.1f;
+    }
+
+    return out;
+}
+
 /** Phase increment for a pitch in octaves (5 = 440 Hz), held at half the sample rate. */
 inline float oscIncrement (float pitch, float sampleRate) noexcept
 {

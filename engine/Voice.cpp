@@ -3,6 +3,7 @@
 #include "Voice.h"
 
 #include <iterator>
+#include <limits>
 
 namespace Ovra
 {
@@ -95,20 +96,27 @@ float Voice::pwmWidth (int source, int lfoChoice, float widthKnob) const noexcep
     return std::clamp (raw * 0.1f, 0.03f, 0.97f);
 }
 
-void Voice::refreshFilter (const Settings& s, float sampleRate) noexcept
+float Voice::cutoffInput (const Settings& s) const noexcept
 {
     const float oscPrev = s.filterOscModSource == 0 ? osc1AOut
                         : s.filterOscModSource == 1 ? osc1BOut
                                                     : osc2Out;
 
-    const float v = s.filterOscMod * oscPrev * 0.1f + s.filterFreq
-                  + s.filterLfo2Mod * lfo2Out * 0.1f + s.filterLfo1Mod * lfo1Out * 0.1f
-                  + envelopeMod (env2.level, s.filterEnv2Negative, s.filterEnv2Mod)
-                  + envelopeMod (env1.level, s.filterEnv1Negative, s.filterEnv1Mod);
+    return s.filterOscMod * oscPrev * 0.1f + s.filterFreq
+         + s.filterLfo2Mod * lfo2Out * 0.1f + s.filterLfo1Mod * lfo1Out * 0.1f
+         + envelopeMod (env2.level, s.filterEnv2Negative, s.filterEnv2Mod)
+         + envelopeMod (env1.level, s.filterEnv1Negative, s.filterEnv1Mod);
+}
 
-    const float cutoff = 440.0f * std::exp2 (std::clamp (v, 0.0f, 10.0f) - 5.0f);
-    const float g = prewarp (cutoff, sampleRate);
-    setFilterCoefficients (s, g);
+void Voice::setCutoff (float cutoffPitch, const Settings& s) noexcept
+{
+    const float cutoff = 440.0f * std::exp2 (cutoffPitch - 5.0f);
+    setFilterCoefficients (s, prewarp (cutoff, s.sampleRate));
+}
+
+void Voice::refreshFilter (const Settings& s) noexcept
+{
+    setCutoff (std::clamp (cutoffInput (s), 0.0f, 10.0f), s);
 }
 
 void Voice::setFilterCoefficients (const Settings& s, float g) noexcept
@@ -160,17 +168,83 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
     const float driveGain = 0.15f * s.drive + 0.5f;
     const float driveLimit = 10.0f - 0.5f * s.drive;
 
+    // The loop's settings as locals: stores to the voice and the mix cannot touch them, so they
+    // stay in registers.
+    const int env1Trigger = s.env1Trigger;
+    const bool glideOn = s.glideOn;
+    const bool gliss = s.gliss;
+    const bool autobendUp = s.autobendUp;
+    const int lfo1Wave = s.lfo1Wave;
+    const int lfo2Wave = s.lfo2Wave;
+    const bool lfo1SyncOn = gateValue * s.lfo1KeySync > 0.0f; // the gate holds for the whole call
+    const float lfo2SyncToLfo1 = s.lfo2SyncToLfo1;
+    const bool lfo1Invert = s.lfo1Invert;
+    const bool lfo1EnvOn = s.lfo1EnvOn;
+    const bool lfo2EnvOn = s.lfo2EnvOn;
+    const int lfo1EnvSelect = s.lfo1EnvSelect;
+    const int lfo2EnvSelect = s.lfo2EnvSelect;
+    const float lfo1EnvAmount = s.lfo1EnvAmount;
+    const float lfo2EnvAmount = s.lfo2EnvAmount;
+    const bool lfo2FromNoise = s.lfo2ShSource == 0;
+    const float osc1BLfo1Depth = s.osc1BLfo1Depth;
+    const float osc1BLfo2Depth = s.osc1BLfo2Depth;
+    const float osc1BAutobend = s.osc1BAutobend;
+    const float osc2Lfo1Depth = s.osc2Lfo1Depth;
+    const float osc2Lfo2Depth = s.osc2Lfo2Depth;
+    const float osc2Autobend = s.osc2Autobend;
+    const float osc2Detune = s.osc2Detune;
+    const float osc2Octave = s.osc2Octave;
+    const float osc1BOctave = s.osc1BOctave;
+    const bool osc1ATriangle = s.osc1ATriangle;
+    const int osc1BWave = s.osc1BWave;
+    const int osc2Wave = s.osc2Wave;
+    const float osc2Sync = s.osc2Sync;
+    const bool fmFromOsc1A = s.osc2FmSource == 0;
+    const float osc2FmAmount = s.osc2FmAmount;
+    const int ringSource = s.ringModSource;
+    const float mixOsc1A = s.mixOsc1A;
+    const float mixOsc1B = s.mixOsc1B;
+    const float mixOsc2 = s.mixOsc2;
+    const float mixRing = s.mixRing;
+    const float mixNoise = s.mixNoise;
+    const int filterType = s.filterType;
+    const bool filterOption = s.filterOption;
+    const float* const noise = s.noise;
+    const float* const mixerNoise = s.mixerNoise;
+    const float* const ringStatic = s.ringStatic;
+    const float* const lfoTrigger = s.lfoTrigger;
+
+    // Osc1A's footages and Osc2's wave cost more than the rest of the oscillators together. When
+    // neither the mixer, the ring modulator nor the cutoff hears them, they are worked out only
+    // where a result is read: on the call's last sample, whose outputs the voice keeps, and for
+    // Osc2's phase modulation on that sample. Their phases still run every sample.
+    const bool osc2Heard = mixOsc2 != 0.0f || mixRing != 0.0f || ringSource == 2
+                        || (s.filterOscModSource == 2 && s.filterOscMod != 0.0f);
+    const bool osc1AHeard = mixOsc1A != 0.0f || (ringSource == 0 && mixRing != 0.0f)
+                         || (s.filterOscModSource == 0 && s.filterOscMod != 0.0f)
+                         || (fmFromOsc1A && osc2FmAmount != 0.0f && osc2Heard);
+    bool osc1AOutCurrent = true;         // whether osc1AOut holds the previous sample's output
+    float previousAPhase = osc1APhase;   // what that output is made from
+    float previousAInc = 0.0f;
+
+    // Exact results kept while their input repeats, which between glides and modulation is
+    // most of the time.
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
+    float lastOsc1Pitch = none, masterInc = 0.0f, incB = 0.0f;
+    float lastOsc2Pitch = none, inc2 = 0.0f;
+    float lastCutoff = none;
+    LadderTerms ladder (*this);
+
     const int end = start + count;
 
     for (int i = start; i < end; ++i)
     {
         // Envelope edges, then levels; everything below reads the new levels.
-        const bool keyCondition = gate;
-        bool env1Condition = keyCondition;
-        if (s.env1Trigger != 0)
+        bool env1Condition = gate;
+        if (env1Trigger != 0)
         {
-            const bool lfoCondition = s.lfoTrigger[i] > 0.0f;
-            env1Condition = s.env1Trigger == 1 ? lfoCondition : (keyCondition || lfoCondition);
+            const bool lfoCondition = lfoTrigger[i] > 0.0f;
+            env1Condition = env1Trigger == 1 ? lfoCondition : (gate || lfoCondition);
         }
 
         env1.gate (env1Condition, env1PrevGate);
@@ -179,112 +253,105 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
         env1.step();
         env2.step();
 
+        // The voice ends on this sample when the key is up and Env2 has run out.
+        const bool freesHere = ! gate && env2.stage == EnvStage::Idle;
+        const bool lastSample = freesHere || i == end - 1;
+
         // Glide, then gliss steps in semitones on top of the glide.
-        if (s.glideOn)
+        if (glideOn)
             pitch = (glideTarget - pitch) * glideCoef + pitch;
         else
             pitch = glideTarget;
 
-        const float notePitch = s.gliss ? std::round (pitch * 12.0f) / 12.0f : pitch;
+        const float notePitch = gliss ? std::round (pitch * 12.0f) / 12.0f : pitch;
 
         // Autobend: an offset that starts at 20 on a key press and falls as the follower rises.
         autobendEnv.step();
         autobendSmoothed = (autobendEnv.level - autobendSmoothed) * autobendCoef + autobendSmoothed;
         float autobendOffset = (2.0f * gateValue) * (10.0f - autobendSmoothed) * 0.1f;
-        if (s.autobendUp)
+        if (autobendUp)
             autobendOffset = -autobendOffset;
 
-        // LFO1, with key sync.
-        {
-            const bool sync = gateValue * s.lfo1KeySync > 0.0f;
-            if (sync && ! lfo1SyncPrev)
-                lfo1Phase = 0.0f;
-            lfo1SyncPrev = sync;
-        }
+        // LFO1, restarted by a key press when key sync is on.
+        if (lfo1SyncOn && ! lfo1SyncPrev)
+            lfo1Phase = 0.0f;
+        lfo1SyncPrev = lfo1SyncOn;
 
-        float v = lfoWave (s.lfo1Wave, lfo1Phase, lfo1Held, lfo1ShPrev, s.noise[i]);
+        float v = lfoWave (lfo1Wave, lfo1Phase, lfo1Held, lfo1ShPrev, noise[i]);
         lfo1Phase += lfo1Inc;
         if (lfo1Phase >= 1.0f)
             lfo1Phase -= 1.0f;
-        if (s.lfo1Invert)
+        if (lfo1Invert)
             v = -v;
         lfo1Out = v;
 
         float lfo1Mod = v;
-        if (s.lfo1EnvOn)
+        if (lfo1EnvOn)
         {
-            const float e = s.lfo1EnvSelect == 0 ? env1.level : env2.level;
-            lfo1Mod = ((e * s.lfo1EnvAmount) * 0.1f * v) * 0.1f;
+            const float e = lfo1EnvSelect == 0 ? env1.level : env2.level;
+            lfo1Mod = ((e * lfo1EnvAmount) * 0.1f * v) * 0.1f;
         }
 
-        // LFO2, synced to LFO1 turning positive.
+        // LFO2, restarted when LFO1 turns positive.
         {
-            const bool sync = lfo1Out * s.lfo2SyncToLfo1 > 0.0f;
+            const bool sync = lfo1Out * lfo2SyncToLfo1 > 0.0f;
             if (sync && ! lfo2SyncPrev)
                 lfo2Phase = 0.0f;
             lfo2SyncPrev = sync;
         }
 
-        const float shSource = s.lfo2ShSource == 0 ? s.noise[i] : lfo1Out;
-        const float w = lfoWave (s.lfo2Wave, lfo2Phase, lfo2Held, lfo2ShPrev, shSource);
+        const float w = lfoWave (lfo2Wave, lfo2Phase, lfo2Held, lfo2ShPrev, lfo2FromNoise ? noise[i] : lfo1Out);
         lfo2Out = w;
         lfo2Phase += lfo2Inc;
         if (lfo2Phase >= 1.0f)
             lfo2Phase -= 1.0f;
 
         float lfo2Mod = w;
-        if (s.lfo2EnvOn)
+        if (lfo2EnvOn)
         {
-            const float e = s.lfo2EnvSelect == 0 ? env1.level : env2.level;
-            lfo2Mod = ((e * s.lfo2EnvAmount) * 0.1f * w) * 0.1f;
+            const float e = lfo2EnvSelect == 0 ? env1.level : env2.level;
+            lfo2Mod = ((e * lfo2EnvAmount) * 0.1f * w) * 0.1f;
         }
 
         // Modulated pitches; Osc1A and Osc1B share osc1Pitch.
-        const float osc1Pitch = lfo2Mod * s.osc1BLfo2Depth * 0.1f + notePitch
-                              + lfo1Mod * s.osc1BLfo1Depth * 0.1f
-                              + autobendOffset * s.osc1BAutobend * 0.1f;
-        const float osc2Pitch = lfo2Mod * s.osc2Lfo2Depth * 0.1f + notePitch
-                              + lfo1Mod * s.osc2Lfo1Depth * 0.1f + s.osc2Detune
-                              + autobendOffset * s.osc2Autobend * 0.1f + s.osc2Octave;
+        const float osc1Pitch = lfo2Mod * osc1BLfo2Depth * 0.1f + notePitch
+                              + lfo1Mod * osc1BLfo1Depth * 0.1f
+                              + autobendOffset * osc1BAutobend * 0.1f;
+        const float osc2Pitch = lfo2Mod * osc2Lfo2Depth * 0.1f + notePitch
+                              + lfo1Mod * osc2Lfo1Depth * 0.1f + osc2Detune
+                              + autobendOffset * osc2Autobend * 0.1f + osc2Octave;
+
+        if (! (osc1Pitch == lastOsc1Pitch))
+        {
+            lastOsc1Pitch = osc1Pitch;
+            masterInc = oscIncrement (osc1Pitch - 3.0f, sr);
+            incB = oscIncrement (std::clamp (osc1Pitch, 0.0f, 10.0f) + osc1BOctave, sr);
+        }
+
+        if (! (osc2Pitch == lastOsc2Pitch))
+        {
+            lastOsc2Pitch = osc2Pitch;
+            inc2 = oscIncrement (osc2Pitch, sr);
+        }
 
         // Osc1A: five footages locked to one master phase three octaves down.
-        const float masterInc = oscIncrement (osc1Pitch - 3.0f, sr);
         osc1APhase += masterInc;
         if (osc1APhase >= 1.0f)
             osc1APhase = frac (osc1APhase);
 
-        float out1A = 0.0f;
-        float multiple = 2.0f;
-        for (int k = 0; k < 5; ++k, multiple *= 2.0f)
-        {
-            const float level = s.osc1AFootage[k];
-            if (level <= 0.0f)
-                continue;
+        const bool osc1AHere = osc1AHeard || lastSample;
+        const float out1A = osc1AHere ? footageMix (osc1APhase, masterInc, s.osc1AFootage, osc1ATriangle) : 0.0f;
 
-            // A footage at or above half the sample rate drops out rather than aliasing.
-            const float footInc = multiple * masterInc;
-            if (footInc >= 0.5f)
-                continue;
-
-            const float footPhase = frac (multiple * osc1APhase + 0.5f);
-            const float wave = s.osc1ATriangle ? triangleWave (footPhase, footInc)
-                                               : pulseWave (frac (footPhase - 0.25f), footInc, 0.5f);
-            out1A += wave * level * 0.1f;
-        }
-
-        // Osc1B.
-        const float pitchB = std::clamp (osc1Pitch, 0.0f, 10.0f) + s.osc1BOctave;
-        const float incB = oscIncrement (pitchB, sr);
+        // Osc1B, held to the keyboard's range before its octave switch.
         osc1BPhase += incB;
         if (osc1BPhase >= 1.0f)
             osc1BPhase = frac (osc1BPhase);
 
-        const float out1B = oscWave (s.osc1BWave, osc1BPhase, incB,
+        const float out1B = oscWave (osc1BWave, osc1BPhase, incB,
                                      pwmWidth (s.osc1BPwmSource, s.osc1BPwmLfo, s.osc1BPulseWidth));
 
         // Osc2: hard sync to Osc1B turning positive, then phase modulation by last sample's source.
-        const bool syncOn = out1B * s.osc2Sync > 0.0f;
-        const float inc2 = oscIncrement (osc2Pitch, sr);
+        const bool syncOn = out1B * osc2Sync > 0.0f;
         osc2Phase += inc2;
         if (osc2Phase >= 1.0f)
             osc2Phase = frac (osc2Phase);
@@ -292,18 +359,26 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
             osc2Phase = 0.0f;
         syncPrev = syncOn;
 
-        const float fmSource = s.osc2FmSource == 0 ? osc1AOut : osc1BOut;
-        const float t2 = frac (fmSource * s.osc2FmAmount * 0.1f * 0.1f + osc2Phase);
-        const float out2 = oscWave (s.osc2Wave, t2, inc2,
-                                    pwmWidth (s.osc2PwmSource, s.osc2PwmLfo, s.osc2PulseWidth));
+        const bool osc2Here = osc2Heard || lastSample;
+        float out2 = 0.0f;
+        if (osc2Here)
+        {
+            if (fmFromOsc1A && ! osc1AOutCurrent)
+                osc1AOut = footageMix (previousAPhase, previousAInc, s.osc1AFootage, osc1ATriangle);
 
-        // Ring modulator (always against Osc2) and mixer.
-        const float ringIn = s.ringModSource == 0 ? out1A
-                           : s.ringModSource == 1 ? out1B
-                                                  : s.ringStatic[i];
+            const float fmSource = fmFromOsc1A ? osc1AOut : osc1BOut;
+            const float t2 = frac (fmSource * osc2FmAmount * 0.1f * 0.1f + osc2Phase);
+            out2 = oscWave (osc2Wave, t2, inc2, pwmWidth (s.osc2PwmSource, s.osc2PwmLfo, s.osc2PulseWidth));
+        }
+
+        // Ring modulator (always against Osc2) and mixer. An output not worked out here is 0
+        // and meets a level of 0.
+        const float ringIn = ringSource == 0 ? out1A
+                           : ringSource == 1 ? out1B
+                                             : ringStatic[i];
         const float ring = ringIn * out2 * 0.1f * 4.0f;
-        const float mixerOut = (out1B * s.mixOsc1B + out1A * s.mixOsc1A + out2 * s.mixOsc2
-                                + ring * s.mixRing + s.mixerNoise[i] * s.mixNoise) * 0.1f;
+        const float mixerOut = (out1B * mixOsc1B + out1A * mixOsc1A + out2 * mixOsc2
+                                + ring * mixRing + mixerNoise[i] * mixNoise) * 0.1f;
 
         // Two one-pole high passes in series.
         hp1State = (mixerOut - hp1State) * hp1Coef + hp1State;
@@ -311,25 +386,36 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
         hp2State = (y1 - hp2State) * hp2Coef + hp2State;
         const float hpOut = y1 - hp2State;
 
-        // Cutoff and coefficients only every fourth sample: they cost far more than a filter tick.
+        // Cutoff and coefficients only every fourth sample, and only when the cutoff moved.
         const int n = filterCountdown;
         filterCountdown = n - 1;
         if (n <= 0)
         {
             filterCountdown = 3;
-            refreshFilter (s, sr);
+            const float cutoff = std::clamp (cutoffInput (s), 0.0f, 10.0f);
+            if (! (cutoff == lastCutoff))
+            {
+                lastCutoff = cutoff;
+                setCutoff (cutoff, s);
+                ladder = LadderTerms (*this);
+            }
         }
 
-        const float filterOut = tickFilter (hpOut, s);
+        const float filterOut = tickFilter (hpOut, filterType, filterOption, ladder);
 
-        const float y = std::tanh (driveGain * filterOut / driveLimit) * driveLimit;
+        const float y = fastTanh (driveGain * filterOut / driveLimit) * driveLimit;
         mix[i] = ampTaper (env2.level) * y + mix[i];
 
-        osc1AOut = out1A;
+        if (osc1AHere)
+            osc1AOut = out1A;
+        osc1AOutCurrent = osc1AHere;
+        previousAPhase = osc1APhase;
+        previousAInc = masterInc;
         osc1BOut = out1B;
-        osc2Out = out2;
+        if (osc2Here)
+            osc2Out = out2;
 
-        if (! gate && env2.stage == EnvStage::Idle)
+        if (freesHere)
         {
             active = false;
             break;
@@ -344,22 +430,27 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
 
 float Voice::tickFilter (float x, const Settings& s) noexcept
 {
-    if (s.filterType == 0)
+    return tickFilter (x, s.filterType, s.filterOption, LadderTerms (*this));
+}
+
+float Voice::tickFilter (float x, int type, bool option, const LadderTerms& ladder) noexcept
+{
+    if (type == 0)
         return tickKorg (x);
 
     float out;
-    if (s.filterType == 1)
+    if (type == 1)
     {
         svf1.tick (x);
         out = svf1.lp;
     }
     else
     {
-        out = tickLadder (x);
+        out = tickLadder (x, ladder);
     }
 
     // The Option adds a further two-pole stage at the same cutoff.
-    if (s.filterOption)
+    if (option)
     {
         svf2.tick (out);
         out = svf2.lp;
@@ -380,7 +471,7 @@ float Voice::tickKorg (float x) noexcept
 
     float u = ((k35Lpf2Beta * k35Lpf2State + y1) + k35Hpf3Beta * k35Hpf3State) * k35Alpha0;
     if (k35Saturate)
-        u = std::tanh (2.0f * u) * 0.5f;
+        u = fastTanh (2.0f * u) * 0.5f;
 
     v = (u - k35Lpf2State) * k35Alpha;
     const float y = v + k35Lpf2State;
@@ -392,21 +483,35 @@ float Voice::tickKorg (float x) noexcept
     return y * 5.0f;
 }
 
-float Voice::tickLadder (float x) noexcept
+Voice::LadderTerms::LadderTerms (const Voice& v) noexcept
+    : G (v.ladderG),
+      K (v.ladderK),
+      inputGain (1.0f + 0.25f * v.ladderK),
+      drive (v.ladderDrive),
+      unitDrive (v.ladderDrive == 1.0f)
 {
-    const float G = ladderG;
-    const float K = ladderK;
-    const float in = x * 3.0f * 0.2f * (1.0f + 0.25f * K);
-
-    // What the fourth stage would put out from the states alone; the feedback equation is
-    // then solved for the input instead of delaying it a sample.
+    // What the fourth stage would put out from each state alone.
     const float oneMinusG = 1.0f - G;
-    const float S = G * G * G * oneMinusG * ladderState[0] + G * G * oneMinusG * ladderState[1]
-                  + G * oneMinusG * ladderState[2] + oneMinusG * ladderState[3];
+    fromState[0] = G * G * G * oneMinusG;
+    fromState[1] = G * G * oneMinusG;
+    fromState[2] = G * oneMinusG;
+    fromState[3] = oneMinusG;
+    feedbackNorm = 1.0f + K * (G * G * G * G);
+}
 
-    float u = (in - K * S) / (1.0f + K * (G * G * G * G));
-    u = std::tanh (u * ladderDrive) / ladderDrive;
+float Voice::tickLadder (float x, const LadderTerms& t) noexcept
+{
+    const float in = x * 3.0f * 0.2f * t.inputGain;
 
+    // The feedback equation is solved for the input instead of delaying it a sample.
+    const float S = t.fromState[0] * ladderState[0] + t.fromState[1] * ladderState[1]
+                  + t.fromState[2] * ladderState[2] + t.fromState[3] * ladderState[3];
+
+    float u = (in - t.K * S) / t.feedbackNorm;
+    // Scaling by a drive of exactly 1 changes nothing, and it is always 1.
+    u = t.unitDrive ? fastTanh (u) : fastTanh (u * t.drive) / t.drive;
+
+    const float G = t.G;
     for (auto& state : ladderState)
     {
         const float v = (u - state) * G;

@@ -6,6 +6,7 @@
 #include "Oscillators.h"
 #include "Settings.h"
 #include "Svf.h"
+#include "Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,14 +123,30 @@ struct Voice
     /** Pulse width 0.03 .. 0.97 from a PWM source (0 LFO, 1 manual, 2 Env1) and the width knob. */
     float pwmWidth (int source, int lfoChoice, float widthKnob) const noexcept;
 
-    /** Cutoff from its modulation sources, then the selected filter type's coefficients. */
-    void refreshFilter (const Settings& s, float sampleRate) noexcept;
+    /** The cutoff in pitch units (5 = 440 Hz) from its sources, before it is held to 0..10. */
+    float cutoffInput (const Settings& s) const noexcept;
+    /** The selected filter type's coefficients for a cutoff pitch of 0..10. */
+    void setCutoff (float cutoffPitch, const Settings& s) noexcept;
+    /** Both of the above: what every fourth sample does. */
+    void refreshFilter (const Settings& s) noexcept;
     void setFilterCoefficients (const Settings& s, float g) noexcept;
+
+    /** The ladder's per-sample factors, worked out from its coefficients once per refresh. */
+    struct LadderTerms
+    {
+        explicit LadderTerms (const Voice& v) noexcept;
+
+        float G, K, inputGain, drive;
+        bool unitDrive;
+        float fromState[4];
+        float feedbackNorm;
+    };
 
     /** One sample of the selected filter type, with its Option stage. */
     float tickFilter (float x, const Settings& s) noexcept;
+    float tickFilter (float x, int type, bool option, const LadderTerms& ladder) noexcept;
     float tickKorg (float x) noexcept;
-    float tickLadder (float x) noexcept;
+    float tickLadder (float x, const LadderTerms& terms) noexcept;
 };
 
 } // namespace Ovra

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -362,6 +364,32 @@ TEST (OscWave, FracMatchesFloorEverywhere)
 
     EXPECT_TRUE (std::isnan (frac (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE (std::isnan (frac (std::numeric_limits<float>::infinity())));
+}
+
+TEST (FastTanh, StaysWithinAFewUlpsOfTheExactCurve)
+{
+    // Every 97th float from 0 to 12, both signs, against double precision.
+    double worst = 0.0;
+    for (std::uint32_t bits = 0; bits < 0x41400000u; bits += 97)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        for (float signedX : { x, -x })
+        {
+            const double exact = std::tanh (static_cast<double> (signedX));
+            const float nearest = static_cast<float> (exact);
+            const double ulp = static_cast<double> (std::nextafter (std::abs (nearest), 2.0f)) - std::abs (nearest);
+            worst = std::max (worst, std::abs (static_cast<double> (fastTanh (signedX)) - exact) / ulp);
+        }
+    }
+    EXPECT_LT (worst, 3.0);
+
+    EXPECT_EQ (fastTanh (0.0f), 0.0f);
+    EXPECT_TRUE (std::signbit (fastTanh (-0.0f)));
+    EXPECT_EQ (fastTanh (20.0f), 1.0f);
+    EXPECT_EQ (fastTanh (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (fastTanh (1e-30f), 1e-30f);
 }
 
 //==============================================================================
@@ -1196,7 +1224,7 @@ TEST_F (VoiceTest, CutoffFollowsItsSources)
 {
     auto cutoff = [this]
     {
-        v.refreshFilter (s, s.sampleRate);
+        v.refreshFilter (s);
         return std::atan (static_cast<double> (v.svf1.g)) * s.sampleRate / 3.141592653589793;
     };
 
@@ -1304,6 +1332,81 @@ TEST_F (VoiceTest, AmplifierFollowsTheSquareOfEnv2)
     {
         ASSERT_EQ (half[i], 0.25f * full[i]) << i;
         ASSERT_EQ (none[i], 0.0f) << i;
+    }
+}
+
+//==============================================================================
+TEST_F (VoiceTest, ChunkSizeDoesNotChangeTheSound)
+{
+    // Outputs that nothing listens to are worked out only where they are read, and unchanged
+    // pitches and cutoffs reuse their last results. One sample per call reads everything and
+    // reuses nothing, so both ways must agree to the bit, through a release that ends mid-call.
+    for (int i = 0; i < length; ++i)
+    {
+        noise[static_cast<size_t> (i)] = std::sin (static_cast<float> (i) * 0.37f) * 5.0f;
+        mixerNoise[static_cast<size_t> (i)] = std::sin (static_cast<float> (i) * 0.61f) * 5.0f;
+        ringStatic[static_cast<size_t> (i)] = std::sin (static_cast<float> (i) * 0.05f) * 5.0f;
+    }
+
+    auto organ = [] (Settings& p)
+    {
+        p.osc1AFootage[2] = 0.15f;
+        p.osc1AFootage[4] = 0.15f;
+        p.osc2Sync = 0.8f;
+        p.osc2FmAmount = 8.0f;
+        p.filterType = 2;
+        p.env2Release = 2.0f;
+    };
+
+    struct Case { const char* what; std::function<void (Settings&)> set; };
+    const Case cases[] = {
+        { "Osc1A only feeds Osc2, Osc2 unheard", [] (Settings&) {} },
+        { "gliding, with LFO on the pitches", [] (Settings& p) { p.glideOn = true; p.portamentoHz = 3.0f; p.lfo1Wave = 2; p.lfo1Hz = 6.0f; p.osc1BLfo1Depth = 0.5f; p.osc2Lfo2Depth = 1.0f; p.lfo2Hz = 2.0f; } },
+        { "Osc2 heard through the cutoff only", [] (Settings& p) { p.filterOscModSource = 2; p.filterOscMod = 3.0f; p.filterFreq = 5.0f; } },
+        { "Osc1A heard through the cutoff only", [] (Settings& p) { p.filterOscModSource = 0; p.filterOscMod = 3.0f; p.filterFreq = 5.0f; p.osc2FmSource = 1; } },
+        { "Osc1A heard through the ring modulator", [] (Settings& p) { p.ringModSource = 0; p.mixRing = 5.0f; } },
+        { "static ring at level 0", [] (Settings& p) { p.ringModSource = 2; p.mixRing = 0.0f; } },
+        { "everything heard", [] (Settings& p) { p.mixOsc1A = 4.0f; p.mixOsc2 = 3.0f; p.mixRing = 2.0f; p.mixNoise = 1.0f; p.osc2FmSource = 1; } },
+        { "autobend and Env1 from the trigger square", [] (Settings& p) { p.osc1BAutobend = 0.5f; p.osc2Autobend = 0.8f; p.env1Trigger = 2; p.filterEnv1Mod = 4.0f; p.filterFreq = 3.0f; } },
+    };
+
+    for (int i = 0; i < length; ++i)
+        lfoTrigger[static_cast<size_t> (i)] = (i / 300) % 2 == 0 ? 10.0f : 0.0f;
+
+    for (const auto& c : cases)
+    {
+        Settings p = s;
+        organ (p);
+        c.set (p);
+
+        auto play = [&] (int chunk, std::vector<float>& out)
+        {
+            out.assign (6000, 0.0f);
+            Voice voice;
+            voice.noteOn (57, p, false);
+            for (int start = 0; start < 6000; start += chunk)
+            {
+                if (start == 2016)
+                    voice.gate = false;
+                if (start == 1504)
+                    voice.noteOn (64, p, false);
+                voice.render (out.data(), start, chunk, p);
+            }
+            return voice;
+        };
+
+        std::vector<float> chunked, single;
+        const Voice a = play (32, chunked);
+        const Voice b = play (1, single);
+
+        EXPECT_FALSE (a.active) << c.what;
+        EXPECT_EQ (std::memcmp (chunked.data(), single.data(), chunked.size() * sizeof (float)), 0) << c.what;
+        EXPECT_EQ (a.osc1AOut, b.osc1AOut) << c.what;
+        EXPECT_EQ (a.osc2Out, b.osc2Out) << c.what;
+        EXPECT_EQ (a.osc2Phase, b.osc2Phase) << c.what;
+        EXPECT_EQ (a.ladderState[3], b.ladderState[3]) << c.what;
+        EXPECT_EQ (a.ladderG, b.ladderG) << c.what;
+        EXPECT_GT (rms (chunked), 0.1) << c.what;
     }
 }
 
