@@ -217,7 +217,10 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
     // Osc1A's footages and Osc2's wave cost more than the rest of the oscillators together. When
     // neither the mixer, the ring modulator nor the cutoff hears them, they are worked out only
     // where a result is read: on the call's last sample, whose outputs the voice keeps, and for
-    // Osc2's phase modulation on that sample. Their phases still run every sample.
+    // Osc2's phase modulation on that sample. Their phases still run every sample. A skipped
+    // output can only turn non-finite through a phase, held LFO value or level that stays so, so
+    // the last sample still hands it to the guard. The static ring input is a block buffer, not
+    // voice state: it always meets Osc2, even at level 0.
     const bool osc2Heard = mixOsc2 != 0.0f || mixRing != 0.0f || ringSource == 2
                         || (s.filterOscModSource == 2 && s.filterOscMod != 0.0f);
     const bool osc1AHeard = mixOsc1A != 0.0f || (ringSource == 0 && mixRing != 0.0f)
