@@ -1075,7 +1075,7 @@ TEST_F (VoiceTest, Osc2HardSyncRestartsWhenOsc1BTurnsPositive)
     }
 }
 
-TEST_F (VoiceTest, Osc2PhaseModulationLagsItsSourceBySample)
+TEST_F (VoiceTest, Osc2PhaseModulationLagsItsSourceByASample)
 {
     s.osc2Wave = 0;
     s.osc2Octave = 1.0f;
