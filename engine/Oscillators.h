@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Tanh.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -62,17 +64,46 @@ inline float polyBlamp (float t, float dt) noexcept
 }
 
 /** -5 at t = 0, +5 at t = 0.5, both corners corrected. */
-inline float triangleWave (float t, float dt) noexcept
+OVRA_ALWAYS_INLINE float triangleWave (float t, float dt) noexcept
 {
-    return ((polyBlamp (t, dt) - polyBlamp (frac (t + 0.5f), dt)) * (4.0f * dt)
-            + (1.0f - 4.0f * std::abs (t - 0.5f))) * 5.0f;
+    // Away from both corners both corrections are exactly 0 and the sum is the plain triangle.
+    // For t in dt .. 1 - dt, t + 0.5 wraps with one subtraction; NaN fails every test.
+    const float straight = 1.0f - 4.0f * std::abs (t - 0.5f);
+    float opposite = t + 0.5f;
+    if (opposite >= 1.0f)
+        opposite -= 1.0f;
+
+    if (dt > 0.0f && t >= dt && t <= 1.0f - dt && opposite >= dt && opposite <= 1.0f - dt)
+        return straight * 5.0f;
+
+    return ((polyBlamp (t, dt) - polyBlamp (frac (t + 0.5f), dt)) * (4.0f * dt) + straight) * 5.0f;
 }
 
 /** High while t < w; the mean of the raw pulse is taken out, so it carries no DC. */
-inline float pulseWave (float t, float dt, float w) noexcept
+OVRA_ALWAYS_INLINE float pulseWave (float t, float dt, float w) noexcept
 {
     const float s = t < w ? 1.0f : -1.0f;
+
+    // Away from both edges both corrections are exactly 0. The falling edge's phase lies in
+    // 0 .. 2 whenever the test can pass, so one subtraction wraps it.
+    float falling = t - w + 1.0f;
+    if (falling >= 1.0f)
+        falling -= 1.0f;
+
+    if (dt > 0.0f && t >= dt && t <= 1.0f - dt && falling >= dt && falling <= 1.0f - dt)
+        return (s - (2.0f * w - 1.0f)) * 5.0f;
+
     return (polyBlep (t, dt) - polyBlep (frac (t - w + 1.0f), dt) + s - (2.0f * w - 1.0f)) * 5.0f;
+}
+
+/** -5 rising to +5, the step at t = 0 corrected. */
+OVRA_ALWAYS_INLINE float sawWave (float t, float dt) noexcept
+{
+    // Away from the step the correction is exactly 0.
+    if (dt > 0.0f && t >= dt && t <= 1.0f - dt)
+        return (2.0f * t - 1.0f) * 5.0f;
+
+    return (2.0f * t - 1.0f - polyBlep (t, dt)) * 5.0f;
 }
 
 /** One sample, amplitude 5: 0 triangle, 1 saw, 2 square, 3 (and anything else) pulse of width w. */
@@ -81,7 +112,7 @@ inline float oscWave (int wave, float phase, float inc, float width) noexcept
     switch (wave)
     {
         case 0:  return triangleWave (phase, inc);
-        case 1:  return (2.0f * phase - 1.0f - polyBlep (phase, inc)) * 5.0f;
+        case 1:  return sawWave (phase, inc);
         case 2:  return pulseWave (phase, inc, 0.5f);
         default: return pulseWave (phase, inc, width);
     }

@@ -366,11 +366,12 @@ TEST (OscWave, FracMatchesFloorEverywhere)
     EXPECT_TRUE (std::isnan (frac (std::numeric_limits<float>::infinity())));
 }
 
-TEST (FastTanh, StaysWithinAFewUlpsOfTheExactCurve)
+TEST (FastTanh, StaysWithinAnUlpOfTheExactCurveOverEveryFloat)
 {
-    // Every 97th float from 0 to 12, both signs, against double precision.
+    // Every 61st float from 0 to infinity, both signs, against double precision: the small
+    // values it passes through unchanged, the middle where exp does the work and the saturated top.
     double worst = 0.0;
-    for (std::uint32_t bits = 0; bits < 0x41400000u; bits += 97)
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 61)
     {
         float x;
         std::memcpy (&x, &bits, sizeof x);
@@ -382,14 +383,31 @@ TEST (FastTanh, StaysWithinAFewUlpsOfTheExactCurve)
             worst = std::max (worst, std::abs (static_cast<double> (fastTanh (signedX)) - exact) / ulp);
         }
     }
-    EXPECT_LT (worst, 3.0);
+    EXPECT_LT (worst, 1.0);
 
-    EXPECT_EQ (fastTanh (0.0f), 0.0f);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case { float x, expected; };
+    const Case cases[] = {
+        { 0.0f, 0.0f },
+        { std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min() },
+        { -std::numeric_limits<float>::min(), -std::numeric_limits<float>::min() },
+        { 1e-30f, 1e-30f },
+        { 9.1f, 1.0f },
+        { 20.0f, 1.0f },
+        { -1e30f, -1.0f },
+        { inf, 1.0f },
+        { -inf, -1.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (fastTanh (c.x), c.expected) << c.x;
+
     EXPECT_TRUE (std::signbit (fastTanh (-0.0f)));
-    EXPECT_EQ (fastTanh (20.0f), 1.0f);
-    EXPECT_EQ (fastTanh (-std::numeric_limits<float>::infinity()), -1.0f);
     EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_EQ (fastTanh (1e-30f), 1e-30f);
+    EXPECT_TRUE (std::isnan (fastTanh (-std::numeric_limits<float>::quiet_NaN())));
+
+    // Odd to the bit, on both sides of where x stops passing through unchanged.
+    for (float x : { 0x1p-12f, 0x1.fffffep-13f, 0.25f, 0.3f, 1.0f, 4.5f, 9.0f })
+        EXPECT_EQ (fastTanh (-x), -fastTanh (x)) << x;
 }
 
 //==============================================================================
