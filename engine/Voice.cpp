@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Voice.h"
 
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -77,23 +78,7 @@ void Voice::reset() noexcept
 
 float Voice::pwmWidth (int source, int lfoChoice, float widthKnob) const noexcept
 {
-    float raw;
-
-    if (source == 0)
-    {
-        const float lfo = lfoChoice == 0 ? lfo1Out : lfo2Out;
-        raw = ((lfo + 6.0f) / 1.9f) * widthKnob * 0.1f + 5.0f;
-    }
-    else if (source == 1)
-    {
-        raw = widthKnob;
-    }
-    else
-    {
-        raw = ((env1.level + 2.0f) * 0.7f) * std::clamp (widthKnob, 1.0f, 9.0f) * 0.1f;
-    }
-
-    return std::clamp (raw * 0.1f, 0.03f, 0.97f);
+    return pulseWidth (source, lfoChoice == 0 ? lfo1Out : lfo2Out, env1.level, widthKnob);
 }
 
 float Voice::cutoffInput (const Settings& s) const noexcept
@@ -102,10 +87,7 @@ float Voice::cutoffInput (const Settings& s) const noexcept
                         : s.filterOscModSource == 1 ? osc1BOut
                                                     : osc2Out;
 
-    return s.filterOscMod * oscPrev * 0.1f + s.filterFreq
-         + s.filterLfo2Mod * lfo2Out * 0.1f + s.filterLfo1Mod * lfo1Out * 0.1f
-         + envelopeMod (env2.level, s.filterEnv2Negative, s.filterEnv2Mod)
-         + envelopeMod (env1.level, s.filterEnv1Negative, s.filterEnv1Mod);
+    return cutoffFrom (s, oscPrev, lfo1Out, lfo2Out, env1.level, env2.level);
 }
 
 void Voice::setCutoff (float cutoffPitch, const Settings& s) noexcept
@@ -149,70 +131,877 @@ void Voice::setFilterCoefficients (const Settings& s, float g) noexcept
     }
 }
 
+namespace
+{
+
+// A call is worked through in runs of at most this many samples, one stage at a time over the
+// whole run, so each stage's state and switches stay in registers.
+constexpr int maxRun = 64;
+
+bool settled (const Envelope& e) noexcept
+{
+    return e.stage == EnvStage::Sustain || e.stage == EnvStage::Idle;
+}
+
+bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+
+// A run's arrays have room for this many more samples, so they are filled in groups of four.
+constexpr int slack = 3;
+
+#if defined (__GNUC__) || defined (__clang__)
+typedef float Float4 __attribute__ ((vector_size (16)));
+
+/** value into a[from .. to - 1], and possibly into up to three elements after those. */
+void fillRun (float* a, int from, int to, float value) noexcept
+{
+    const Float4 four = { value, value, value, value };
+    for (int i = from; i < to; i += 4)
+        std::memcpy (a + i, &four, sizeof four);
+}
+#else
+void fillRun (float* a, int from, int to, float value) noexcept
+{
+    for (int i = from; i < to; i += 4)
+        a[i] = a[i + 1] = a[i + 2] = a[i + 3] = value;
+}
+#endif
+
+/** Whether every value is finite: x * 0 is 0 for those and NaN for the rest. */
+bool allFinite (const float* x, int n) noexcept
+{
+    float probe = 0.0f;
+    for (int i = 0; i < n; ++i)
+        probe += x[i] * 0.0f;
+    return probe == 0.0f;
+}
+
+/** Whether a sum of values shows them all finite; one that overflowed only says no. */
+bool finiteSum (float sum) noexcept
+{
+    return sum - sum == 0.0f;
+}
+
+/** What the settings and the gate make of one call, worked out before its first sample. */
+struct CallSetup
+{
+    float sampleRate, gateValue, glideTarget, glideCoef, autobendCoef, lfo1Inc, lfo2Inc;
+    float driveGain, driveLimit;
+    bool gate, lfo1SyncOn, osc1AHeard, osc2Heard, plainPitches;
+};
+
+/** What one run hands the next about Osc1A, so a call split into runs plays as one: whether
+    the voice holds the output of the previous sample, and what that output is made from. */
+struct Osc1ALink
+{
+    bool outCurrent = true;
+    float phase = 0.0f;
+    float inc = 0.0f;
+};
+
+/** LFO1 over a run; returns the sum of its outputs. */
+template <int Wave>
+float runLfo (float* out, int n, float& phaseRef, float inc, float& heldRef, bool& shPrevRef,
+              const float* source, bool invert) noexcept
+{
+    float phase = phaseRef, held = heldRef, sum = 0.0f;
+    bool shPrev = shPrevRef;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float x = lfoWave (Wave, phase, held, shPrev, source[i]);
+        phase += inc;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        if (invert)
+            x = -x;
+        out[i] = x;
+        sum += x;
+    }
+
+    phaseRef = phase;
+    heldRef = held;
+    shPrevRef = shPrev;
+    return sum;
+}
+
+float runLfo (int wave, float* out, int n, float& phase, float inc, float& held, bool& shPrev,
+              const float* source, bool invert) noexcept
+{
+    switch (wave)
+    {
+        case 0:  return runLfo<0> (out, n, phase, inc, held, shPrev, source, invert);
+        case 1:  return runLfo<1> (out, n, phase, inc, held, shPrev, source, invert);
+        case 2:  return runLfo<2> (out, n, phase, inc, held, shPrev, source, invert);
+        default: return runLfo<3> (out, n, phase, inc, held, shPrev, source, invert);
+    }
+}
+
+/** LFO2: restarted whenever LFO1 turns positive (with its sync on), else as runLfo. */
+template <int Wave>
+float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const float* lfo1,
+               const float* source) noexcept
+{
+    float phase = v.lfo2Phase, held = v.lfo2Held, sum = 0.0f;
+    bool shPrev = v.lfo2ShPrev, syncPrev = v.lfo2SyncPrev;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const bool sync = lfo1[i] * syncAmount > 0.0f;
+        if (sync && ! syncPrev)
+            phase = 0.0f;
+        syncPrev = sync;
+
+        const float x = lfoWave (Wave, phase, held, shPrev, source[i]);
+        out[i] = x;
+        sum += x;
+        phase += inc;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+
+    v.lfo2Phase = phase;
+    v.lfo2Held = held;
+    v.lfo2ShPrev = shPrev;
+    v.lfo2SyncPrev = syncPrev;
+    return sum;
+}
+
+/** The LFO scaled by an envelope, when its envelope switch is on. */
+const float* lfoMod (const float* lfo, bool envOn, const float* env, float amount, float* out, int n) noexcept
+{
+    if (! envOn)
+        return lfo;
+
+    for (int i = 0; i < n; ++i)
+        out[i] = ((env[i] * amount) * 0.1f * lfo[i]) * 0.1f;
+
+    return out;
+}
+
+template <int Wave>
+void runOsc (float* out, int n, float& phaseRef, const float* inc, const float* width) noexcept
+{
+    float phase = phaseRef;
+
+    for (int i = 0; i < n; ++i)
+    {
+        phase += inc[i];
+        if (phase >= 1.0f)
+            phase = frac (phase);
+        out[i] = oscWave (Wave, phase, inc[i], Wave >= 3 ? width[i] : 0.5f);
+    }
+
+    phaseRef = phase;
+}
+
+/** Pulse widths for a run, from the chosen PWM source; only the Pulse wave reads them. */
+void pulseWidths (float* out, int n, int source, int lfoChoice, float knob, const float* lfo1,
+                  const float* lfo2, const float* env1) noexcept
+{
+    const float* lfo = lfoChoice == 0 ? lfo1 : lfo2;
+    for (int i = 0; i < n; ++i)
+        out[i] = pulseWidth (source, lfo[i], env1[i], knob);
+}
+
+/** The ladder with its coefficients and states in registers. */
+struct Ladder
+{
+    float G, K, inputGain, drive, f0, f1, f2, f3, norm;
+    bool unitDrive;
+    float s0, s1, s2, s3;
+
+    explicit Ladder (const Voice& v) noexcept
+        : s0 (v.ladderState[0]), s1 (v.ladderState[1]), s2 (v.ladderState[2]), s3 (v.ladderState[3])
+    {
+        load (v);
+    }
+
+    OVRA_ALWAYS_INLINE void load (const Voice& v) noexcept
+    {
+        G = v.ladderG;
+        K = v.ladderK;
+        inputGain = 1.0f + 0.25f * v.ladderK;
+        drive = v.ladderDrive;
+        unitDrive = v.ladderDrive == 1.0f;
+
+        // What the fourth stage would put out from each state alone.
+        const float oneMinusG = 1.0f - G;
+        f0 = G * G * G * oneMinusG;
+        f1 = G * G * oneMinusG;
+        f2 = G * oneMinusG;
+        f3 = oneMinusG;
+        norm = 1.0f + K * (G * G * G * G);
+    }
+
+    OVRA_ALWAYS_INLINE float tick (float x) noexcept
+    {
+        const float in = x * 3.0f * 0.2f * inputGain;
+
+        // The feedback equation is solved for the input instead of delaying it a sample.
+        const float S = f0 * s0 + f1 * s1 + f2 * s2 + f3 * s3;
+        float u = (in - K * S) / norm;
+        // Scaling by a drive of exactly 1 changes nothing, and it is always 1.
+        u = unitDrive ? fastTanh (u) : fastTanh (u * drive) / drive;
+
+        for (float* state : { &s0, &s1, &s2, &s3 })
+        {
+            const float v = (u - *state) * G;
+            const float y = *state + v;
+            *state = y + v;
+            u = y;
+        }
+
+        return u * 5.0f;
+    }
+
+    void store (Voice& v) const noexcept
+    {
+        v.ladderState[0] = s0;
+        v.ladderState[1] = s1;
+        v.ladderState[2] = s2;
+        v.ladderState[3] = s3;
+    }
+};
+
+/** Two one-pole low passes with a one-pole high pass in the feedback path, solved without a
+    unit delay; coefficients and states in registers. */
+struct Korg
+{
+    float alpha, K, alpha0, beta2, beta3;
+    bool saturate;
+    float s1, s2, s3;
+
+    explicit Korg (const Voice& v) noexcept
+        : s1 (v.k35Lpf1State), s2 (v.k35Lpf2State), s3 (v.k35Hpf3State)
+    {
+        load (v);
+    }
+
+    OVRA_ALWAYS_INLINE void load (const Voice& v) noexcept
+    {
+        alpha = v.k35Alpha;
+        K = v.k35K;
+        alpha0 = v.k35Alpha0;
+        beta2 = v.k35Lpf2Beta;
+        beta3 = v.k35Hpf3Beta;
+        saturate = v.k35Saturate;
+    }
+
+    OVRA_ALWAYS_INLINE float tick (float x) noexcept
+    {
+        const float in = x * 0.2f;
+
+        float v = (in - s1) * alpha;
+        const float y1 = v + s1;
+        s1 = y1 + v;
+
+        float u = ((beta2 * s2 + y1) + beta3 * s3) * alpha0;
+        if (saturate)
+            u = fastTanh (2.0f * u) * 0.5f;
+
+        v = (u - s2) * alpha;
+        const float y = v + s2;
+        s2 = y + v;
+
+        v = (K * y - s3) * alpha;
+        s3 = v + s3 + v;
+
+        return y * 5.0f;
+    }
+
+    void store (Voice& v) const noexcept
+    {
+        v.k35Lpf1State = s1;
+        v.k35Lpf2State = s2;
+        v.k35Hpf3State = s3;
+    }
+};
+
+/** An Svf used as a low pass with its state in registers; lp, bp and hp are worked out for the
+    last sample only, where the voice keeps them. */
+struct SvfLowPass
+{
+    float a1, a2, a3, ic1, ic2;
+    float lastX = 0.0f, lastW1 = 0.0f, lastW2 = 0.0f;
+
+    explicit SvfLowPass (const Svf& f) noexcept : ic1 (f.ic1eq), ic2 (f.ic2eq) { load (f); }
+
+    OVRA_ALWAYS_INLINE void load (const Svf& f) noexcept
+    {
+        a1 = f.a1;
+        a2 = f.a2;
+        a3 = f.a3;
+    }
+
+    OVRA_ALWAYS_INLINE float tick (float x) noexcept
+    {
+        const float w3 = x - ic2;
+        const float w1 = a1 * ic1 + a2 * w3;
+        const float w2 = ic2 + a2 * ic1 + a3 * w3;
+        ic1 = 2.0f * w1 - ic1;
+        ic2 = 2.0f * w2 - ic2;
+        lastX = x;
+        lastW1 = w1;
+        lastW2 = w2;
+        return w2;
+    }
+
+    void store (Svf& f) const noexcept
+    {
+        f.ic1eq = ic1;
+        f.ic2eq = ic2;
+        f.lp = lastW2;
+        f.bp = lastW1;
+        f.hp = lastX - f.k * lastW1 - lastW2;
+    }
+};
+
+/** A run's cutoff input per sample, from the arrays the earlier stages filled. */
+struct CutoffInputs
+{
+    const Settings& s;
+    const float *lfo1, *lfo2, *env1, *env2;
+    float start = 0.0f;                 // the oscillator's output before the run
+    const float* heard = nullptr;       // its outputs, when worked out every sample
+    int special = -1;                   // a sample that reads specialValue instead of start
+    float specialValue = 0.0f;
+
+    OVRA_ALWAYS_INLINE float operator() (int i) const noexcept
+    {
+        const float oscPrev = i == special ? specialValue
+                            : heard != nullptr && i > 0 ? heard[i - 1]
+                                                        : start;
+        return cutoffFrom (s, oscPrev, lfo1[i], lfo2[i], env1[i], env2[i]);
+    }
+};
+
+/** The selected filter type over a run, with the refresh of its coefficients every fourth
+    sample; cutoffAt (i) is the cutoff input of sample i. */
+template <int Type, bool Option, typename CutoffAt>
+void runFilter (Voice& v, const float* in, float* out, int n, const Settings& s, CutoffAt cutoffAt) noexcept
+{
+    Korg korg (v);
+    Ladder ladder (v);
+    SvfLowPass main (v.svf1);
+    SvfLowPass extra (v.svf2);
+
+    float lastCutoff = std::numeric_limits<float>::quiet_NaN();
+    auto refresh = [&] (int i)
+    {
+        const float cutoff = std::clamp (cutoffAt (i), 0.0f, 10.0f);
+        if (cutoff == lastCutoff)
+            return;
+
+        lastCutoff = cutoff;
+        v.setCutoff (cutoff, s);
+        if constexpr (Type == 0)
+            korg.load (v);
+        else if constexpr (Type == 1)
+            main.load (v.svf1);
+        else
+            ladder.load (v);
+        extra.load (v.svf2);
+    };
+
+    auto tick = [&] (float x) -> float
+    {
+        if constexpr (Type == 0)
+        {
+            return korg.tick (x);
+        }
+        else
+        {
+            float y = Type == 1 ? main.tick (x) : ladder.tick (x);
+
+            // The Option adds a further two-pole stage at the same cutoff.
+            if constexpr (Option)
+                y = extra.tick (y);
+            return y;
+        }
+    };
+
+    // As n = countdown; countdown = n - 1; a refresh when n <= 0, which sets it to 3.
+    std::int32_t countdown = v.filterCountdown;
+    for (int i = 0; i < n;)
+    {
+        if (countdown <= 0)
+        {
+            refresh (i);
+            countdown = 3;
+            out[i] = tick (in[i]);
+            ++i;
+        }
+
+        const int steady = static_cast<int> (std::min<std::int64_t> (countdown, n - i));
+        for (const int end = i + steady; i < end; ++i)
+            out[i] = tick (in[i]);
+        countdown -= steady;
+    }
+    v.filterCountdown = countdown;
+
+    if constexpr (Type == 0)
+    {
+        korg.store (v);
+    }
+    else
+    {
+        if constexpr (Type == 1)
+            main.store (v.svf1);
+        else
+            ladder.store (v);
+        if constexpr (Option)
+            extra.store (v.svf2);
+    }
+}
+
+/** One run of n samples from index from; false when the voice freed itself in it. finalRun
+    tells whether the run ends the call. */
+bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink& link,
+                const Settings& s, const CallSetup& c) noexcept
+{
+    float env1[maxRun + slack], env2[maxRun + slack], autobendLevel[maxRun + slack];
+
+    // Envelope edges, then levels; every later stage reads these. The voice ends on the sample
+    // in which the key is up and Env2 has run out.
+    int m = n;
+    bool frees = false;
+    int settledFrom = n;
+    {
+        const int trigger = s.env1Trigger;
+        const float* lfoTrigger = s.lfoTrigger + from;
+
+        for (int i = 0; i < n; ++i)
+        {
+            bool env1Condition = c.gate;
+            if (trigger != 0)
+            {
+                const bool lfoCondition = lfoTrigger[i] > 0.0f;
+                env1Condition = trigger == 1 ? lfoCondition : (c.gate || lfoCondition);
+            }
+
+            v.env1.gate (env1Condition, v.env1PrevGate);
+            v.env2.gate (c.gate, v.env2PrevGate);
+            v.autobendEnv.gate (c.gate, v.autobendPrevGate);
+            v.env1.step();
+            v.env2.step();
+            v.autobendEnv.step();
+            env1[i] = v.env1.level;
+            env2[i] = v.env2.level;
+            autobendLevel[i] = v.autobendEnv.level;
+
+            if (! c.gate && v.env2.stage == EnvStage::Idle)
+            {
+                m = i + 1;
+                frees = true;
+                break;
+            }
+
+            // With every condition fixed for the call, Sustain and Idle hold their levels and see
+            // no further edge.
+            if (trigger == 0 && settled (v.env1) && settled (v.env2) && settled (v.autobendEnv))
+            {
+                settledFrom = i;
+                fillRun (env1, i + 1, n, env1[i]);
+                fillRun (env2, i + 1, n, env2[i]);
+                break;
+            }
+        }
+    }
+
+    // Glide, then gliss steps in semitones on top of the glide.
+    float notePitch[maxRun + slack];
+    {
+        const auto noteOf = [gliss = s.gliss] (float p) { return gliss ? std::round (p * 12.0f) / 12.0f : p; };
+
+        if (s.glideOn)
+        {
+            float pitch = v.pitch;
+            for (int i = 0; i < m; ++i)
+            {
+                pitch = (c.glideTarget - pitch) * c.glideCoef + pitch;
+                notePitch[i] = noteOf (pitch);
+            }
+            v.pitch = pitch;
+        }
+        else
+        {
+            v.pitch = c.glideTarget;
+            fillRun (notePitch, 0, m, noteOf (c.glideTarget));
+        }
+    }
+
+    // Autobend: an offset that starts at 20 on a key press and falls as the follower rises.
+    float autobend[maxRun + slack];
+    int autobendSteadyFrom = m;     // from here on autobend[] holds one value
+    {
+        const float gateTwice = 2.0f * c.gateValue;
+        const bool up = s.autobendUp;
+        const auto offsetOf = [gateTwice, up] (float smoothed)
+        {
+            const float offset = gateTwice * (10.0f - smoothed) * 0.1f;
+            return up ? -offset : offset;
+        };
+
+        float smoothed = v.autobendSmoothed;
+        int i = 0;
+        for (; i < m; ++i)
+        {
+            const float level = autobendLevel[std::min (i, settledFrom)];
+            const float next = (level - smoothed) * c.autobendCoef + smoothed;
+            // On a level that no longer moves, a smoother that stands still stays so.
+            if (i >= settledFrom && sameBits (next, smoothed))
+                break;
+            smoothed = next;
+            autobend[i] = offsetOf (smoothed);
+        }
+        autobendSteadyFrom = i;
+        if (i < m)
+            autobend[i] = offsetOf (smoothed);
+        v.autobendSmoothed = smoothed;
+    }
+
+    // LFO1; its key sync holds for the whole call, so only a call's first sample can restart it.
+    float lfo1[maxRun + slack], lfo1ModStore[maxRun + slack], lfo1Sum;
+    {
+        if (c.lfo1SyncOn && ! v.lfo1SyncPrev)
+            v.lfo1Phase = 0.0f;
+        v.lfo1SyncPrev = c.lfo1SyncOn;
+
+        lfo1Sum = runLfo (s.lfo1Wave, lfo1, m, v.lfo1Phase, c.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, s.noise + from, s.lfo1Invert);
+    }
+    const float* lfo1Mod = lfoMod (lfo1, s.lfo1EnvOn, s.lfo1EnvSelect == 0 ? env1 : env2, s.lfo1EnvAmount, lfo1ModStore, m);
+
+    // LFO2, restarted when LFO1 turns positive.
+    float lfo2[maxRun + slack], lfo2ModStore[maxRun + slack], lfo2Sum;
+    {
+        const float* source = s.lfo2ShSource == 0 ? s.noise + from : lfo1;
+        switch (s.lfo2Wave)
+        {
+            case 0:  lfo2Sum = runLfo2<0> (lfo2, m, v, c.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
+            case 1:  lfo2Sum = runLfo2<1> (lfo2, m, v, c.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
+            case 2:  lfo2Sum = runLfo2<2> (lfo2, m, v, c.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
+            default: lfo2Sum = runLfo2<3> (lfo2, m, v, c.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
+        }
+    }
+    const float* lfo2Mod = lfoMod (lfo2, s.lfo2EnvOn, s.lfo2EnvSelect == 0 ? env1 : env2, s.lfo2EnvAmount, lfo2ModStore, m);
+
+    // Modulated pitches and their increments; Osc1A and Osc1B share osc1Pitch. An increment is
+    // worked out again only when its pitch moves.
+    float incA[maxRun + slack], incB[maxRun + slack], inc2[maxRun + slack];
+    {
+        constexpr float none = std::numeric_limits<float>::quiet_NaN();
+        float lastOsc1Pitch = none, masterInc = 0.0f, bInc = 0.0f;
+        float lastOsc2Pitch = none, osc2Inc = 0.0f;
+        const float sr = c.sampleRate;
+
+        const auto increments = [&] (int i, float osc1Pitch, float osc2Pitch)
+        {
+            if (! (osc1Pitch == lastOsc1Pitch))
+            {
+                lastOsc1Pitch = osc1Pitch;
+                masterInc = oscIncrement (osc1Pitch - 3.0f, sr);
+                bInc = oscIncrement (std::clamp (osc1Pitch, 0.0f, 10.0f) + s.osc1BOctave, sr);
+            }
+
+            if (! (osc2Pitch == lastOsc2Pitch))
+            {
+                lastOsc2Pitch = osc2Pitch;
+                osc2Inc = oscIncrement (osc2Pitch, sr);
+            }
+
+            incA[i] = masterInc;
+            incB[i] = bInc;
+            inc2[i] = osc2Inc;
+        };
+
+        // With every depth at 0, each modulation term is a zero when its source is finite; the
+        // sums then equal the plain pitches, and the sign of a zero pitch reaches no increment.
+        const bool plain = c.plainPitches
+                        && (s.lfo1EnvOn ? allFinite (lfo1Mod, m) : finiteSum (lfo1Sum))
+                        && (s.lfo2EnvOn ? allFinite (lfo2Mod, m) : finiteSum (lfo2Sum))
+                        && allFinite (autobend, std::min (autobendSteadyFrom + 1, m));
+        if (plain && ! s.glideOn)
+        {
+            increments (0, notePitch[0], notePitch[0] + s.osc2Detune + s.osc2Octave);
+            fillRun (incA, 1, m, incA[0]);
+            fillRun (incB, 1, m, incB[0]);
+            fillRun (inc2, 1, m, inc2[0]);
+        }
+        else if (plain)
+        {
+            for (int i = 0; i < m; ++i)
+                increments (i, notePitch[i], notePitch[i] + s.osc2Detune + s.osc2Octave);
+        }
+        else
+        {
+            if (autobendSteadyFrom < m)
+                fillRun (autobend, autobendSteadyFrom + 1, m, autobend[autobendSteadyFrom]);
+
+            for (int i = 0; i < m; ++i)
+            {
+                const float osc1Pitch = lfo2Mod[i] * s.osc1BLfo2Depth * 0.1f + notePitch[i]
+                                      + lfo1Mod[i] * s.osc1BLfo1Depth * 0.1f
+                                      + autobend[i] * s.osc1BAutobend * 0.1f;
+                const float osc2Pitch = lfo2Mod[i] * s.osc2Lfo2Depth * 0.1f + notePitch[i]
+                                      + lfo1Mod[i] * s.osc2Lfo1Depth * 0.1f + s.osc2Detune
+                                      + autobend[i] * s.osc2Autobend * 0.1f + s.osc2Octave;
+                increments (i, osc1Pitch, osc2Pitch);
+            }
+        }
+    }
+
+    const int last = m - 1;
+    const bool lastKept = finalRun || frees;
+
+    // Osc1B, held to the keyboard's range before its octave switch.
+    float out1B[maxRun + slack], widthB[maxRun + slack];
+    if (s.osc1BWave >= 3 || s.osc1BWave < 0)
+        pulseWidths (widthB, m, s.osc1BPwmSource, s.osc1BPwmLfo, s.osc1BPulseWidth, lfo1, lfo2, env1);
+    switch (s.osc1BWave)
+    {
+        case 0:  runOsc<0> (out1B, m, v.osc1BPhase, incB, widthB); break;
+        case 1:  runOsc<1> (out1B, m, v.osc1BPhase, incB, widthB); break;
+        case 2:  runOsc<2> (out1B, m, v.osc1BPhase, incB, widthB); break;
+        default: runOsc<3> (out1B, m, v.osc1BPhase, incB, widthB); break;
+    }
+
+    // Osc1A: five footages locked to one master phase three octaves down. Its phase runs every
+    // sample; its output is worked out where something hears it and on a kept last sample. An
+    // output not worked out is 0 and meets a level of 0.
+    float phaseA[maxRun + slack], out1A[maxRun + slack];
+    {
+        float phase = v.osc1APhase;
+        for (int i = 0; i < m; ++i)
+        {
+            phase += incA[i];
+            if (phase >= 1.0f)
+                phase = frac (phase);
+            phaseA[i] = phase;
+        }
+        v.osc1APhase = phase;
+
+        const auto& footage = s.osc1AFootage;
+        const bool triangle = s.osc1ATriangle;
+        if (c.osc1AHeard)
+        {
+            for (int i = 0; i < m; ++i)
+                out1A[i] = footageMix (phaseA[i], incA[i], footage, triangle);
+        }
+        else
+        {
+            fillRun (out1A, 0, last, 0.0f);
+            out1A[last] = lastKept ? footageMix (phaseA[last], incA[last], footage, triangle) : 0.0f;
+        }
+    }
+
+    // Osc2: hard sync to Osc1B turning positive, then phase modulation by last sample's source.
+    // Worked out where heard and on a kept last sample; its phase runs every sample.
+    const bool fmFromOsc1A = s.osc2FmSource == 0;
+    float out2[maxRun + slack], fmSource[maxRun + slack], width2[maxRun + slack];
+    {
+        const int wave = s.osc2Wave;
+        if (wave >= 3 || wave < 0)
+            pulseWidths (width2, m, s.osc2PwmSource, s.osc2PwmLfo, s.osc2PulseWidth, lfo1, lfo2, env1);
+
+        // The source's output of the previous sample; Osc1A's is worked out here if unheard.
+        const auto sourceAt = [&] (int i)
+        {
+            if (! fmFromOsc1A)
+                return i == 0 ? v.osc1BOut : out1B[i - 1];
+            if (i == 0)
+                return link.outCurrent ? v.osc1AOut : footageMix (link.phase, link.inc, s.osc1AFootage, s.osc1ATriangle);
+            return c.osc1AHeard ? out1A[i - 1] : footageMix (phaseA[i - 1], incA[i - 1], s.osc1AFootage, s.osc1ATriangle);
+        };
+
+        const float sync = s.osc2Sync;
+        const float fm = s.osc2FmAmount;
+        float phase = v.osc2Phase;
+        bool syncPrev = v.syncPrev;
+
+        const auto advance = [&] (int i)
+        {
+            const bool syncOn = out1B[i] * sync > 0.0f;
+            phase += inc2[i];
+            if (phase >= 1.0f)
+                phase = frac (phase);
+            if (syncOn && ! syncPrev)
+                phase = 0.0f;
+            syncPrev = syncOn;
+        };
+
+        const auto play = [&] (int i)
+        {
+            const float src = sourceAt (i);
+            fmSource[i] = src;
+            const float t2 = frac (src * fm * 0.1f * 0.1f + phase);
+            out2[i] = oscWave (wave, t2, inc2[i], wave >= 3 || wave < 0 ? width2[i] : 0.5f);
+        };
+
+        if (c.osc2Heard)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                advance (i);
+                play (i);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+                advance (i);
+            fillRun (out2, 0, last, 0.0f);
+            if (lastKept)
+                play (last);
+            else
+                out2[last] = 0.0f;
+        }
+
+        v.osc2Phase = phase;
+        v.syncPrev = syncPrev;
+    }
+
+    // Ring modulator (always against Osc2), mixer, then two one-pole high passes in series.
+    float hpOut[maxRun + slack];
+    {
+        const float* ringIn = s.ringModSource == 0 ? out1A
+                            : s.ringModSource == 1 ? out1B
+                                                   : s.ringStatic + from;
+        const float* noise = s.mixerNoise + from;
+        const float mixOsc1A = s.mixOsc1A, mixOsc1B = s.mixOsc1B, mixOsc2 = s.mixOsc2;
+        const float mixRing = s.mixRing, mixNoise = s.mixNoise;
+
+        float mixerOut[maxRun + slack];
+        for (int i = 0; i < m; ++i)
+        {
+            const float ring = ringIn[i] * out2[i] * 0.1f * 4.0f;
+            mixerOut[i] = (out1B[i] * mixOsc1B + out1A[i] * mixOsc1A + out2[i] * mixOsc2
+                           + ring * mixRing + noise[i] * mixNoise) * 0.1f;
+        }
+
+        float hp1 = v.hp1State, hp2 = v.hp2State;
+        const float hp1Coef = v.hp1Coef, hp2Coef = v.hp2Coef;
+        for (int i = 0; i < m; ++i)
+        {
+            const float x = mixerOut[i];
+            hp1 = (x - hp1) * hp1Coef + hp1;
+            const float y1 = x - hp1;
+            hp2 = (y1 - hp2) * hp2Coef + hp2;
+            hpOut[i] = y1 - hp2;
+        }
+        v.hp1State = hp1;
+        v.hp2State = hp2;
+    }
+
+    // The filter. Its cutoff reads each oscillator's output as the voice held it at the end of
+    // the previous sample: an unheard output is only ever the one the run started with, or
+    // Osc1A's as worked out for Osc2's phase modulation on the same sample.
+    float filterOut[maxRun + slack];
+    {
+        // oscPrev of sample i: from the array where the oscillator is heard, else the value the
+        // run started with, except on one sample that reads Osc1A as Osc2's modulation made it.
+        CutoffInputs cutoffAt { s, lfo1, lfo2, env1, env2 };
+        const int source = s.filterOscModSource;
+        if (source == 0)
+        {
+            cutoffAt.start = v.osc1AOut;
+            if (c.osc1AHeard)
+                cutoffAt.heard = out1A;
+            else if (fmFromOsc1A && c.osc2Heard)
+                cutoffAt.start = fmSource[0], cutoffAt.heard = fmSource + 1;
+            else if (fmFromOsc1A && lastKept)
+                cutoffAt.special = last, cutoffAt.specialValue = fmSource[last];
+        }
+        else if (source == 1)
+        {
+            cutoffAt.start = v.osc1BOut;
+            cutoffAt.heard = out1B;
+        }
+        else
+        {
+            cutoffAt.start = v.osc2Out;
+            if (c.osc2Heard)
+                cutoffAt.heard = out2;
+        }
+
+        const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
+        switch (type * 2 + (s.filterOption ? 1 : 0))
+        {
+            case 0:  runFilter<0, false> (v, hpOut, filterOut, m, s, cutoffAt); break;
+            case 1:  runFilter<0, true> (v, hpOut, filterOut, m, s, cutoffAt); break;
+            case 2:  runFilter<1, false> (v, hpOut, filterOut, m, s, cutoffAt); break;
+            case 3:  runFilter<1, true> (v, hpOut, filterOut, m, s, cutoffAt); break;
+            case 4:  runFilter<2, false> (v, hpOut, filterOut, m, s, cutoffAt); break;
+            default: runFilter<2, true> (v, hpOut, filterOut, m, s, cutoffAt); break;
+        }
+    }
+
+    // Drive, then the amplifier from Env2.
+    {
+        const float driveGain = c.driveGain, driveLimit = c.driveLimit;
+        float* out = mix + from;
+        const int varying = std::min (settledFrom, m);
+        for (int i = 0; i < varying; ++i)
+        {
+            const float y = fastTanh (driveGain * filterOut[i] / driveLimit) * driveLimit;
+            out[i] = ampTaper (env2[i]) * y + out[i];
+        }
+
+        const float gain = ampTaper (env2[varying < m ? varying : 0]);
+        for (int i = varying; i < m; ++i)
+        {
+            const float y = fastTanh (driveGain * filterOut[i] / driveLimit) * driveLimit;
+            out[i] = gain * y + out[i];
+        }
+    }
+
+    // What the voice keeps of the run's last sample.
+    v.lfo1Out = lfo1[last];
+    v.lfo2Out = lfo2[last];
+    v.osc1BOut = out1B[last];
+    link.outCurrent = c.osc1AHeard || lastKept;
+    if (link.outCurrent)
+        v.osc1AOut = out1A[last];
+    if (c.osc2Heard || lastKept)
+        v.osc2Out = out2[last];
+    link.phase = phaseA[last];
+    link.inc = incA[last];
+
+    if (frees)
+        v.active = false;
+
+    return ! frees;
+}
+
+} // namespace
+
 void Voice::render (float* mix, int start, int count, const Settings& s) noexcept
 {
     if (! active)
         return;
 
     const float sr = s.sampleRate;
-    const float glideCoef = 1.0f - onePolePole (s.portamentoHz, sr);
-    const float autobendCoef = 1.0f - onePolePole (s.autobendHz, sr);
+    CallSetup c;
+    c.sampleRate = sr;
+    c.glideCoef = s.glideOn ? 1.0f - onePolePole (s.portamentoHz, sr) : 0.0f;
+    c.autobendCoef = 1.0f - onePolePole (s.autobendHz, sr);
     env1.setParameters (s.env1Attack, s.env1Decay, s.env1Sustain, s.env1Release, sr);
     env2.setParameters (s.env2Attack, s.env2Decay, s.env2Sustain, s.env2Release, sr);
     hp1Coef = hp2Coef = 1.0f - onePolePole (s.highPassHz, sr);
-    const float glideTarget = target + s.bendOctaves;
-    const float lfo1Inc = s.lfo1Hz / sr;
-    const float lfo2Inc = s.lfo2Hz / sr;
-    const float gateValue = gate ? 10.0f : 0.0f;
+    c.glideTarget = target + s.bendOctaves;
+    c.lfo1Inc = s.lfo1Hz / sr;
+    c.lfo2Inc = s.lfo2Hz / sr;
+    c.gate = gate;
+    c.gateValue = gate ? 10.0f : 0.0f;
+    c.lfo1SyncOn = c.gateValue * s.lfo1KeySync > 0.0f; // the gate holds for the whole call
 
-    const float driveGain = 0.15f * s.drive + 0.5f;
-    const float driveLimit = 10.0f - 0.5f * s.drive;
-
-    // The loop's settings as locals: stores to the voice and the mix cannot touch them, so they
-    // stay in registers.
-    const int env1Trigger = s.env1Trigger;
-    const bool glideOn = s.glideOn;
-    const bool gliss = s.gliss;
-    const bool autobendUp = s.autobendUp;
-    const int lfo1Wave = s.lfo1Wave;
-    const int lfo2Wave = s.lfo2Wave;
-    const bool lfo1SyncOn = gateValue * s.lfo1KeySync > 0.0f; // the gate holds for the whole call
-    const float lfo2SyncToLfo1 = s.lfo2SyncToLfo1;
-    const bool lfo1Invert = s.lfo1Invert;
-    const bool lfo1EnvOn = s.lfo1EnvOn;
-    const bool lfo2EnvOn = s.lfo2EnvOn;
-    const int lfo1EnvSelect = s.lfo1EnvSelect;
-    const int lfo2EnvSelect = s.lfo2EnvSelect;
-    const float lfo1EnvAmount = s.lfo1EnvAmount;
-    const float lfo2EnvAmount = s.lfo2EnvAmount;
-    const bool lfo2FromNoise = s.lfo2ShSource == 0;
-    const float osc1BLfo1Depth = s.osc1BLfo1Depth;
-    const float osc1BLfo2Depth = s.osc1BLfo2Depth;
-    const float osc1BAutobend = s.osc1BAutobend;
-    const float osc2Lfo1Depth = s.osc2Lfo1Depth;
-    const float osc2Lfo2Depth = s.osc2Lfo2Depth;
-    const float osc2Autobend = s.osc2Autobend;
-    const float osc2Detune = s.osc2Detune;
-    const float osc2Octave = s.osc2Octave;
-    const float osc1BOctave = s.osc1BOctave;
-    const bool osc1ATriangle = s.osc1ATriangle;
-    const int osc1BWave = s.osc1BWave;
-    const int osc2Wave = s.osc2Wave;
-    const float osc2Sync = s.osc2Sync;
-    const bool fmFromOsc1A = s.osc2FmSource == 0;
-    const float osc2FmAmount = s.osc2FmAmount;
-    const int ringSource = s.ringModSource;
-    const float mixOsc1A = s.mixOsc1A;
-    const float mixOsc1B = s.mixOsc1B;
-    const float mixOsc2 = s.mixOsc2;
-    const float mixRing = s.mixRing;
-    const float mixNoise = s.mixNoise;
-    const int filterType = s.filterType;
-    const bool filterOption = s.filterOption;
-    const float* const noise = s.noise;
-    const float* const mixerNoise = s.mixerNoise;
-    const float* const ringStatic = s.ringStatic;
-    const float* const lfoTrigger = s.lfoTrigger;
+    c.driveGain = 0.15f * s.drive + 0.5f;
+    c.driveLimit = 10.0f - 0.5f * s.drive;
 
     // Osc1A's footages and Osc2's wave cost more than the rest of the oscillators together. When
     // neither the mixer, the ring modulator nor the cutoff hears them, they are worked out only
@@ -221,208 +1010,23 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
     // output can only turn non-finite through a phase, held LFO value or level that stays so, so
     // the last sample still hands it to the guard. The static ring input is a block buffer, not
     // voice state: it always meets Osc2, even at level 0.
-    const bool osc2Heard = mixOsc2 != 0.0f || mixRing != 0.0f || ringSource == 2
-                        || (s.filterOscModSource == 2 && s.filterOscMod != 0.0f);
-    const bool osc1AHeard = mixOsc1A != 0.0f || (ringSource == 0 && mixRing != 0.0f)
-                         || (s.filterOscModSource == 0 && s.filterOscMod != 0.0f)
-                         || (fmFromOsc1A && osc2FmAmount != 0.0f && osc2Heard);
-    bool osc1AOutCurrent = true;         // whether osc1AOut holds the previous sample's output
-    float previousAPhase = osc1APhase;   // what that output is made from
-    float previousAInc = 0.0f;
+    const bool fmFromOsc1A = s.osc2FmSource == 0;
+    c.osc2Heard = s.mixOsc2 != 0.0f || s.mixRing != 0.0f || s.ringModSource == 2
+               || (s.filterOscModSource != 0 && s.filterOscModSource != 1 && s.filterOscMod != 0.0f);
+    c.osc1AHeard = s.mixOsc1A != 0.0f || (s.ringModSource == 0 && s.mixRing != 0.0f)
+                || (s.filterOscModSource == 0 && s.filterOscMod != 0.0f)
+                || (fmFromOsc1A && s.osc2FmAmount != 0.0f && c.osc2Heard);
 
-    // Exact results kept while their input repeats, which between glides and modulation is
-    // most of the time.
-    constexpr float none = std::numeric_limits<float>::quiet_NaN();
-    float lastOsc1Pitch = none, masterInc = 0.0f, incB = 0.0f;
-    float lastOsc2Pitch = none, inc2 = 0.0f;
-    float lastCutoff = none;
-    LadderTerms ladder (*this);
+    c.plainPitches = s.osc1BLfo1Depth == 0.0f && s.osc1BLfo2Depth == 0.0f && s.osc1BAutobend == 0.0f
+                  && s.osc2Lfo1Depth == 0.0f && s.osc2Lfo2Depth == 0.0f && s.osc2Autobend == 0.0f;
 
-    const int end = start + count;
-
-    for (int i = start; i < end; ++i)
+    Osc1ALink link;
+    for (int from = start, end = start + count; from < end;)
     {
-        // Envelope edges, then levels; everything below reads the new levels.
-        bool env1Condition = gate;
-        if (env1Trigger != 0)
-        {
-            const bool lfoCondition = lfoTrigger[i] > 0.0f;
-            env1Condition = env1Trigger == 1 ? lfoCondition : (gate || lfoCondition);
-        }
-
-        env1.gate (env1Condition, env1PrevGate);
-        env2.gate (gate, env2PrevGate);
-        autobendEnv.gate (gate, autobendPrevGate);
-        env1.step();
-        env2.step();
-
-        // The voice ends on this sample when the key is up and Env2 has run out.
-        const bool freesHere = ! gate && env2.stage == EnvStage::Idle;
-        const bool lastSample = freesHere || i == end - 1;
-
-        // Glide, then gliss steps in semitones on top of the glide.
-        if (glideOn)
-            pitch = (glideTarget - pitch) * glideCoef + pitch;
-        else
-            pitch = glideTarget;
-
-        const float notePitch = gliss ? std::round (pitch * 12.0f) / 12.0f : pitch;
-
-        // Autobend: an offset that starts at 20 on a key press and falls as the follower rises.
-        autobendEnv.step();
-        autobendSmoothed = (autobendEnv.level - autobendSmoothed) * autobendCoef + autobendSmoothed;
-        float autobendOffset = (2.0f * gateValue) * (10.0f - autobendSmoothed) * 0.1f;
-        if (autobendUp)
-            autobendOffset = -autobendOffset;
-
-        // LFO1, restarted by a key press when key sync is on.
-        if (lfo1SyncOn && ! lfo1SyncPrev)
-            lfo1Phase = 0.0f;
-        lfo1SyncPrev = lfo1SyncOn;
-
-        float v = lfoWave (lfo1Wave, lfo1Phase, lfo1Held, lfo1ShPrev, noise[i]);
-        lfo1Phase += lfo1Inc;
-        if (lfo1Phase >= 1.0f)
-            lfo1Phase -= 1.0f;
-        if (lfo1Invert)
-            v = -v;
-        lfo1Out = v;
-
-        float lfo1Mod = v;
-        if (lfo1EnvOn)
-        {
-            const float e = lfo1EnvSelect == 0 ? env1.level : env2.level;
-            lfo1Mod = ((e * lfo1EnvAmount) * 0.1f * v) * 0.1f;
-        }
-
-        // LFO2, restarted when LFO1 turns positive.
-        {
-            const bool sync = lfo1Out * lfo2SyncToLfo1 > 0.0f;
-            if (sync && ! lfo2SyncPrev)
-                lfo2Phase = 0.0f;
-            lfo2SyncPrev = sync;
-        }
-
-        const float w = lfoWave (lfo2Wave, lfo2Phase, lfo2Held, lfo2ShPrev, lfo2FromNoise ? noise[i] : lfo1Out);
-        lfo2Out = w;
-        lfo2Phase += lfo2Inc;
-        if (lfo2Phase >= 1.0f)
-            lfo2Phase -= 1.0f;
-
-        float lfo2Mod = w;
-        if (lfo2EnvOn)
-        {
-            const float e = lfo2EnvSelect == 0 ? env1.level : env2.level;
-            lfo2Mod = ((e * lfo2EnvAmount) * 0.1f * w) * 0.1f;
-        }
-
-        // Modulated pitches; Osc1A and Osc1B share osc1Pitch.
-        const float osc1Pitch = lfo2Mod * osc1BLfo2Depth * 0.1f + notePitch
-                              + lfo1Mod * osc1BLfo1Depth * 0.1f
-                              + autobendOffset * osc1BAutobend * 0.1f;
-        const float osc2Pitch = lfo2Mod * osc2Lfo2Depth * 0.1f + notePitch
-                              + lfo1Mod * osc2Lfo1Depth * 0.1f + osc2Detune
-                              + autobendOffset * osc2Autobend * 0.1f + osc2Octave;
-
-        if (! (osc1Pitch == lastOsc1Pitch))
-        {
-            lastOsc1Pitch = osc1Pitch;
-            masterInc = oscIncrement (osc1Pitch - 3.0f, sr);
-            incB = oscIncrement (std::clamp (osc1Pitch, 0.0f, 10.0f) + osc1BOctave, sr);
-        }
-
-        if (! (osc2Pitch == lastOsc2Pitch))
-        {
-            lastOsc2Pitch = osc2Pitch;
-            inc2 = oscIncrement (osc2Pitch, sr);
-        }
-
-        // Osc1A: five footages locked to one master phase three octaves down.
-        osc1APhase += masterInc;
-        if (osc1APhase >= 1.0f)
-            osc1APhase = frac (osc1APhase);
-
-        const bool osc1AHere = osc1AHeard || lastSample;
-        const float out1A = osc1AHere ? footageMix (osc1APhase, masterInc, s.osc1AFootage, osc1ATriangle) : 0.0f;
-
-        // Osc1B, held to the keyboard's range before its octave switch.
-        osc1BPhase += incB;
-        if (osc1BPhase >= 1.0f)
-            osc1BPhase = frac (osc1BPhase);
-
-        const float out1B = oscWave (osc1BWave, osc1BPhase, incB,
-                                     pwmWidth (s.osc1BPwmSource, s.osc1BPwmLfo, s.osc1BPulseWidth));
-
-        // Osc2: hard sync to Osc1B turning positive, then phase modulation by last sample's source.
-        const bool syncOn = out1B * osc2Sync > 0.0f;
-        osc2Phase += inc2;
-        if (osc2Phase >= 1.0f)
-            osc2Phase = frac (osc2Phase);
-        if (syncOn && ! syncPrev)
-            osc2Phase = 0.0f;
-        syncPrev = syncOn;
-
-        const bool osc2Here = osc2Heard || lastSample;
-        float out2 = 0.0f;
-        if (osc2Here)
-        {
-            if (fmFromOsc1A && ! osc1AOutCurrent)
-                osc1AOut = footageMix (previousAPhase, previousAInc, s.osc1AFootage, osc1ATriangle);
-
-            const float fmSource = fmFromOsc1A ? osc1AOut : osc1BOut;
-            const float t2 = frac (fmSource * osc2FmAmount * 0.1f * 0.1f + osc2Phase);
-            out2 = oscWave (osc2Wave, t2, inc2, pwmWidth (s.osc2PwmSource, s.osc2PwmLfo, s.osc2PulseWidth));
-        }
-
-        // Ring modulator (always against Osc2) and mixer. An output not worked out here is 0
-        // and meets a level of 0.
-        const float ringIn = ringSource == 0 ? out1A
-                           : ringSource == 1 ? out1B
-                                             : ringStatic[i];
-        const float ring = ringIn * out2 * 0.1f * 4.0f;
-        const float mixerOut = (out1B * mixOsc1B + out1A * mixOsc1A + out2 * mixOsc2
-                                + ring * mixRing + mixerNoise[i] * mixNoise) * 0.1f;
-
-        // Two one-pole high passes in series.
-        hp1State = (mixerOut - hp1State) * hp1Coef + hp1State;
-        const float y1 = mixerOut - hp1State;
-        hp2State = (y1 - hp2State) * hp2Coef + hp2State;
-        const float hpOut = y1 - hp2State;
-
-        // Cutoff and coefficients only every fourth sample, and only when the cutoff moved.
-        const int n = filterCountdown;
-        filterCountdown = n - 1;
-        if (n <= 0)
-        {
-            filterCountdown = 3;
-            const float cutoff = std::clamp (cutoffInput (s), 0.0f, 10.0f);
-            if (! (cutoff == lastCutoff))
-            {
-                lastCutoff = cutoff;
-                setCutoff (cutoff, s);
-                ladder = LadderTerms (*this);
-            }
-        }
-
-        const float filterOut = tickFilter (hpOut, filterType, filterOption, ladder);
-
-        const float y = fastTanh (driveGain * filterOut / driveLimit) * driveLimit;
-        mix[i] = ampTaper (env2.level) * y + mix[i];
-
-        if (osc1AHere)
-            osc1AOut = out1A;
-        osc1AOutCurrent = osc1AHere;
-        previousAPhase = osc1APhase;
-        previousAInc = masterInc;
-        osc1BOut = out1B;
-        if (osc2Here)
-            osc2Out = out2;
-
-        if (freesHere)
-        {
-            active = false;
+        const int n = std::min (end - from, maxRun);
+        if (! renderRun (*this, mix, from, n, from + n == end, link, s, c))
             break;
-        }
+        from += n;
     }
 
     // A non-finite value anywhere in the loop ends up in one of these.
@@ -433,97 +1037,23 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
 
 float Voice::tickFilter (float x, const Settings& s) noexcept
 {
-    return tickFilter (x, s.filterType, s.filterOption, LadderTerms (*this));
-}
-
-float Voice::tickFilter (float x, int type, bool option, const LadderTerms& ladder) noexcept
-{
-    if (type == 0)
-        return tickKorg (x);
-
-    float out;
-    if (type == 1)
+    // One sample through the run's filter, without a refresh: the countdown is held above 0.
+    float out = 0.0f;
+    const std::int32_t countdown = filterCountdown;
+    filterCountdown = 1;
+    const auto noCutoff = [] (int) { return 0.0f; };
+    const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
+    switch (type * 2 + (s.filterOption ? 1 : 0))
     {
-        svf1.tick (x);
-        out = svf1.lp;
+        case 0:  runFilter<0, false> (*this, &x, &out, 1, s, noCutoff); break;
+        case 1:  runFilter<0, true> (*this, &x, &out, 1, s, noCutoff); break;
+        case 2:  runFilter<1, false> (*this, &x, &out, 1, s, noCutoff); break;
+        case 3:  runFilter<1, true> (*this, &x, &out, 1, s, noCutoff); break;
+        case 4:  runFilter<2, false> (*this, &x, &out, 1, s, noCutoff); break;
+        default: runFilter<2, true> (*this, &x, &out, 1, s, noCutoff); break;
     }
-    else
-    {
-        out = tickLadder (x, ladder);
-    }
-
-    // The Option adds a further two-pole stage at the same cutoff.
-    if (option)
-    {
-        svf2.tick (out);
-        out = svf2.lp;
-    }
-
+    filterCountdown = countdown;
     return out;
-}
-
-float Voice::tickKorg (float x) noexcept
-{
-    // Two one-pole low passes with a one-pole high pass in the feedback path, solved without
-    // a unit delay.
-    const float in = x * 0.2f;
-
-    float v = (in - k35Lpf1State) * k35Alpha;
-    const float y1 = v + k35Lpf1State;
-    k35Lpf1State = y1 + v;
-
-    float u = ((k35Lpf2Beta * k35Lpf2State + y1) + k35Hpf3Beta * k35Hpf3State) * k35Alpha0;
-    if (k35Saturate)
-        u = fastTanh (2.0f * u) * 0.5f;
-
-    v = (u - k35Lpf2State) * k35Alpha;
-    const float y = v + k35Lpf2State;
-    k35Lpf2State = y + v;
-
-    v = (k35K * y - k35Hpf3State) * k35Alpha;
-    k35Hpf3State = v + k35Hpf3State + v;
-
-    return y * 5.0f;
-}
-
-Voice::LadderTerms::LadderTerms (const Voice& v) noexcept
-    : G (v.ladderG),
-      K (v.ladderK),
-      inputGain (1.0f + 0.25f * v.ladderK),
-      drive (v.ladderDrive),
-      unitDrive (v.ladderDrive == 1.0f)
-{
-    // What the fourth stage would put out from each state alone.
-    const float oneMinusG = 1.0f - G;
-    fromState[0] = G * G * G * oneMinusG;
-    fromState[1] = G * G * oneMinusG;
-    fromState[2] = G * oneMinusG;
-    fromState[3] = oneMinusG;
-    feedbackNorm = 1.0f + K * (G * G * G * G);
-}
-
-float Voice::tickLadder (float x, const LadderTerms& t) noexcept
-{
-    const float in = x * 3.0f * 0.2f * t.inputGain;
-
-    // The feedback equation is solved for the input instead of delaying it a sample.
-    const float S = t.fromState[0] * ladderState[0] + t.fromState[1] * ladderState[1]
-                  + t.fromState[2] * ladderState[2] + t.fromState[3] * ladderState[3];
-
-    float u = (in - t.K * S) / t.feedbackNorm;
-    // Scaling by a drive of exactly 1 changes nothing, and it is always 1.
-    u = t.unitDrive ? fastTanh (u) : fastTanh (u * t.drive) / t.drive;
-
-    const float G = t.G;
-    for (auto& state : ladderState)
-    {
-        const float v = (u - state) * G;
-        const float y = state + v;
-        state = y + v;
-        u = y;
-    }
-
-    return u * 5.0f;
 }
 
 } // namespace Ovra

@@ -48,6 +48,33 @@ inline float envelopeMod (float level, bool negative, float amount) noexcept
     return (negative ? 10.0f - level : level) * amount * 0.1f;
 }
 
+/** Pulse width 0.03 .. 0.97 from a PWM source (0 LFO, 1 manual, 2 Env1): lfo is the chosen LFO's
+    output, env1Level Env1's level. */
+inline float pulseWidth (int source, float lfo, float env1Level, float widthKnob) noexcept
+{
+    float raw;
+
+    if (source == 0)
+        raw = ((lfo + 6.0f) / 1.9f) * widthKnob * 0.1f + 5.0f;
+    else if (source == 1)
+        raw = widthKnob;
+    else
+        raw = ((env1Level + 2.0f) * 0.7f) * std::clamp (widthKnob, 1.0f, 9.0f) * 0.1f;
+
+    return std::clamp (raw * 0.1f, 0.03f, 0.97f);
+}
+
+/** The cutoff in pitch units (5 = 440 Hz) from its sources, before it is held to 0..10. oscPrev
+    is the chosen oscillator's output of the previous sample. */
+inline float cutoffFrom (const Settings& s, float oscPrev, float lfo1Out, float lfo2Out,
+                         float env1Level, float env2Level) noexcept
+{
+    return s.filterOscMod * oscPrev * 0.1f + s.filterFreq
+         + s.filterLfo2Mod * lfo2Out * 0.1f + s.filterLfo1Mod * lfo1Out * 0.1f
+         + envelopeMod (env2Level, s.filterEnv2Negative, s.filterEnv2Mod)
+         + envelopeMod (env1Level, s.filterEnv1Negative, s.filterEnv1Mod);
+}
+
 /** Amplifier gain for an envelope level: (level / 10)^2, held to 0..1. */
 inline float ampTaper (float level) noexcept
 {
@@ -130,23 +157,8 @@ struct Voice
     /** Both of the above: what every fourth sample does. */
     void refreshFilter (const Settings& s) noexcept;
     void setFilterCoefficients (const Settings& s, float g) noexcept;
-
-    /** The ladder's per-sample factors, worked out from its coefficients once per refresh. */
-    struct LadderTerms
-    {
-        explicit LadderTerms (const Voice& v) noexcept;
-
-        float G, K, inputGain, drive;
-        bool unitDrive;
-        float fromState[4];
-        float feedbackNorm;
-    };
-
     /** One sample of the selected filter type, with its Option stage. */
     float tickFilter (float x, const Settings& s) noexcept;
-    float tickFilter (float x, int type, bool option, const LadderTerms& ladder) noexcept;
-    float tickKorg (float x) noexcept;
-    float tickLadder (float x, const LadderTerms& terms) noexcept;
 };
 
 } // namespace Ovra

@@ -1397,34 +1397,44 @@ TEST_F (VoiceTest, ChunkSizeDoesNotChangeTheSound)
         organ (p);
         c.set (p);
 
+        // Calls of up to chunk samples, split at the note-on (1504) and the key release (2016).
         auto play = [&] (int chunk, std::vector<float>& out)
         {
             out.assign (6000, 0.0f);
             Voice voice;
             voice.noteOn (57, p, false);
-            for (int start = 0; start < 6000; start += chunk)
+            for (int start = 0; start < 6000;)
             {
                 if (start == 2016)
                     voice.gate = false;
                 if (start == 1504)
                     voice.noteOn (64, p, false);
-                voice.render (out.data(), start, chunk, p);
+                const int next = start < 1504 ? 1504 : start < 2016 ? 2016 : 6000;
+                const int n = std::min (chunk, next - start);
+                voice.render (out.data(), start, n, p);
+                start += n;
             }
             return voice;
         };
 
-        std::vector<float> chunked, single;
-        const Voice a = play (32, chunked);
+        std::vector<float> single;
         const Voice b = play (1, single);
+        EXPECT_GT (rms (single), 0.1) << c.what;
 
-        EXPECT_FALSE (a.active) << c.what;
-        EXPECT_EQ (std::memcmp (chunked.data(), single.data(), chunked.size() * sizeof (float)), 0) << c.what;
-        EXPECT_EQ (a.osc1AOut, b.osc1AOut) << c.what;
-        EXPECT_EQ (a.osc2Out, b.osc2Out) << c.what;
-        EXPECT_EQ (a.osc2Phase, b.osc2Phase) << c.what;
-        EXPECT_EQ (a.ladderState[3], b.ladderState[3]) << c.what;
-        EXPECT_EQ (a.ladderG, b.ladderG) << c.what;
-        EXPECT_GT (rms (chunked), 0.1) << c.what;
+        // The block loop's chunks, and calls far longer than any chunk.
+        for (int chunk : { 32, 1000 })
+        {
+            std::vector<float> chunked;
+            const Voice a = play (chunk, chunked);
+
+            EXPECT_FALSE (a.active) << c.what << " " << chunk;
+            EXPECT_EQ (std::memcmp (chunked.data(), single.data(), chunked.size() * sizeof (float)), 0) << c.what << " " << chunk;
+            EXPECT_EQ (a.osc1AOut, b.osc1AOut) << c.what << " " << chunk;
+            EXPECT_EQ (a.osc2Out, b.osc2Out) << c.what << " " << chunk;
+            EXPECT_EQ (a.osc2Phase, b.osc2Phase) << c.what << " " << chunk;
+            EXPECT_EQ (a.ladderState[3], b.ladderState[3]) << c.what << " " << chunk;
+            EXPECT_EQ (a.ladderG, b.ladderG) << c.what << " " << chunk;
+        }
     }
 }
 
