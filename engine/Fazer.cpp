@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Fazer.h"
 
+#include "Tanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +54,110 @@ inline float runChain (Svf* stages, float x) noexcept
     return x;
 }
 
+#if defined (__GNUC__) || defined (__clang__)
+typedef float Lanes __attribute__ ((vector_size (16)));
+#else
+struct Lanes
+{
+    float v[4];
+    float& operator[] (int i) noexcept { return v[i]; }
+    float operator[] (int i) const noexcept { return v[i]; }
+    #define OVRA_LANEWISE(op) \
+        friend Lanes operator op (Lanes a, Lanes b) noexcept { for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] op b.v[i]; return a; }
+    OVRA_LANEWISE (+)
+    OVRA_LANEWISE (-)
+    OVRA_LANEWISE (*)
+    #undef OVRA_LANEWISE
+};
+#endif
+
+/** The two chains side by side: stage j of the left chain in lane 0, stage 4 + j of the right
+    chain in lane 1 (lanes 2 and 3 run on zeros). Each lane does exactly what Svf::tick does to
+    its stage, and a notch's lp + hp feeds the next stage. */
+struct StageLanes
+{
+    Lanes ic1[4], ic2[4], a1[4], a2[4], a3[4], k[4];
+    Lanes lastIn[4], lastW1[4], lastW2[4];
+
+    explicit StageLanes (const Svf* stages) noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            ic1[j] = Lanes { stages[j].ic1eq, stages[4 + j].ic1eq, 0.0f, 0.0f };
+            ic2[j] = Lanes { stages[j].ic2eq, stages[4 + j].ic2eq, 0.0f, 0.0f };
+        }
+        loadCoefficients (stages);
+    }
+
+    void loadCoefficients (const Svf* stages) noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            a1[j] = Lanes { stages[j].a1, stages[4 + j].a1, 0.0f, 0.0f };
+            a2[j] = Lanes { stages[j].a2, stages[4 + j].a2, 0.0f, 0.0f };
+            a3[j] = Lanes { stages[j].a3, stages[4 + j].a3, 0.0f, 0.0f };
+            k[j] = Lanes { stages[j].k, stages[4 + j].k, 0.0f, 0.0f };
+        }
+    }
+
+    struct Pair { float left, right; };
+
+    /** One sample through both chains; Keep holds on to what the stages' lp, bp and hp need. */
+    template <bool Keep>
+    Pair tick (float x) noexcept
+    {
+        const Lanes two { 2.0f, 2.0f, 2.0f, 2.0f };
+        Lanes in { x, x, 0.0f, 0.0f };
+
+        for (int j = 0; j < 4; ++j)
+        {
+            const Lanes w3 = in - ic2[j];
+            const Lanes w1 = a1[j] * ic1[j] + a2[j] * w3;
+            const Lanes w2 = ic2[j] + a2[j] * ic1[j] + a3[j] * w3;
+            ic1[j] = two * w1 - ic1[j];
+            ic2[j] = two * w2 - ic2[j];
+
+            if constexpr (Keep)
+            {
+                lastIn[j] = in;
+                lastW1[j] = w1;
+                lastW2[j] = w2;
+            }
+
+            in = w2 + (in - k[j] * w1 - w2);
+        }
+
+        return { in[0], in[1] };
+    }
+
+    /** The lp, bp and hp of the last tick that kept them. */
+    void storeOutputs (Svf* stages) const noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                auto& stage = stages[j + 4 * lane];
+                stage.lp = lastW2[j][lane];
+                stage.bp = lastW1[j][lane];
+                stage.hp = lastIn[j][lane] - stage.k * lastW1[j][lane] - lastW2[j][lane];
+            }
+        }
+    }
+
+    void storeStates (Svf* stages) const noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                stages[j + 4 * lane].ic1eq = ic1[j][lane];
+                stages[j + 4 * lane].ic2eq = ic2[j][lane];
+            }
+        }
+    }
+};
+
 void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexcept
 {
     // Locals rather than the members, so the state stays in registers across the stores.
@@ -64,7 +170,7 @@ void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexc
         const float y = (x - xPrev) + 0.9995f * yPrev;
         yPrev = y;
         xPrev = x;
-        samples[i] = std::tanh (y);
+        samples[i] = fastTanh (y);
     }
 
     lastIn = xPrev;
@@ -127,20 +233,25 @@ void Fazer::process (const float* in, float* left, float* right, int count,
     Svf local[8];
     std::copy (std::begin (stages), std::end (stages), local);
     float phase = lfoPhase;
+    StageLanes lanes (local);
 
     for (int i = 0; i < count;)
     {
         if (refreshCountdown <= 0)
         {
             refreshStages (local, phase, sampleRate, k);
+            lanes.loadCoefficients (local);
             refreshCountdown = refreshInterval;
         }
 
-        // The samples up to the next refresh run on fixed coefficients.
+        // The samples up to the next refresh run on fixed coefficients; the block's last sample
+        // also leaves each stage's outputs behind.
         const int run = std::min ((int) refreshCountdown, count - i);
         refreshCountdown -= run;
+        const int end = i + run;
+        const int plainEnd = end == count ? end - 1 : end;
 
-        for (const int end = i + run; i < end; ++i)
+        for (; i < plainEnd; ++i)
         {
             phase += inc;
 
@@ -149,11 +260,28 @@ void Fazer::process (const float* in, float* left, float* right, int count,
 
             const float x = in[i];
             const float dry = dryGain * x;
-            left[i] = runChain (local, x) * m + dry;
-            right[i] = runChain (local + 4, x) * m + dry;
+            const auto notch = lanes.tick<false> (x);
+            left[i] = notch.left * m + dry;
+            right[i] = notch.right * m + dry;
+        }
+
+        for (; i < end; ++i)
+        {
+            phase += inc;
+
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+
+            const float x = in[i];
+            const float dry = dryGain * x;
+            const auto notch = lanes.tick<true> (x);
+            left[i] = notch.left * m + dry;
+            right[i] = notch.right * m + dry;
+            lanes.storeOutputs (local);
         }
     }
 
+    lanes.storeStates (local);
     std::copy (std::begin (local), std::end (local), stages);
     lfoPhase = phase;
 }
