@@ -39,7 +39,7 @@ inline float lfoWave (int wave, float phase, float& held, bool& shPrev, float so
 inline float onePolePole (float hz, float sampleRate) noexcept
 {
     const float h = std::clamp (hz, 0.001f, 0.45f * sampleRate);
-    return std::exp (-6.28318530717958647f * h / sampleRate);
+    return Remembered<exponential>::of (-6.28318530717958647f * h / sampleRate);
 }
 
 /** An envelope's share of the cutoff; "negative" counts down from 10, so it never lowers it. */
