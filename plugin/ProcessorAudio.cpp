@@ -165,6 +165,8 @@ void OvraProcessor::fillBlockBuffers (int numSamples) noexcept
     const float sr = settings.sampleRate;
     const float ringInc = knobHz (rawValue (id[ringModPitch])) / sr;
     const float trigInc = settings.lfo1Hz / sr;
+    // Only the "Static" ring source reads the sine; otherwise its phase runs on unheard.
+    const bool ringHeard = settings.ringModSource == 2;
 
     auto* white = workBuffer.getWritePointer (whiteChannel);
     auto* mixerNoise = workBuffer.getWritePointer (mixerNoiseChannel);
@@ -196,7 +198,8 @@ void OvraProcessor::fillBlockBuffers (int numSamples) noexcept
             mixerNoise[i] = w;
         }
 
-        ring[i] = 5.0f * std::sin (2.0f * juce::MathConstants<float>::pi * ringPhase);
+        if (ringHeard)
+            ring[i] = 5.0f * std::sin (2.0f * juce::MathConstants<float>::pi * ringPhase);
         ringPhase += ringInc;
         if (ringPhase >= 1.0f)
             ringPhase -= 1.0f;

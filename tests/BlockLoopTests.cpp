@@ -146,6 +146,7 @@ TEST_F (BlockLoop, BlockBuffers)
     }
 
     // Ring sine at "Ring Mod Pitch" 5: 440 Hz, amplitude 5, starting at 0 after a prepare.
+    setParam (p, Param::ringModSource, 10.0f);
     p.prepareToPlay (44100.0, 4410);
     renderBlock (p, 4410);
     const std::vector<float> ring (wb.getReadPointer (3), wb.getReadPointer (3) + 4410);
