@@ -3,54 +3,11 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace Ovra
 {
-
-/** The last results of one pure float function, by argument. Voices ask for the same envelope
-    and smoother coefficients at every call, and a look-up costs a fraction of pow or exp; the
-    result is the function's own, so nothing changes. Shared by all voices and instances without
-    a lock: each slot is one 64-bit atomic holding argument and result together, so a reader
-    sees a whole entry or none, and a race only costs a recomputation. */
-template <float (*function) (float)>
-struct Remembered
-{
-    static float of (float x) noexcept
-    {
-        if (x != x)
-            return function (x); // NaN is never kept
-
-        std::uint32_t key;
-        std::memcpy (&key, &x, sizeof key);
-        ++key; // an empty slot (0) then matches no argument but NaN
-        auto& slot = slots[(key * 2654435761u) >> 26];
-
-        const std::uint64_t entry = slot.load (std::memory_order_relaxed);
-        std::uint32_t resultBits = static_cast<std::uint32_t> (entry);
-        float result;
-
-        if (static_cast<std::uint32_t> (entry >> 32) != key)
-        {
-            result = function (x);
-            std::memcpy (&resultBits, &result, sizeof resultBits);
-            slot.store ((static_cast<std::uint64_t> (key) << 32) | resultBits, std::memory_order_relaxed);
-            return result;
-        }
-
-        std::memcpy (&result, &resultBits, sizeof result);
-        return result;
-    }
-
-    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
-    static inline std::atomic<std::uint64_t> slots[64] {};
-};
-
-inline float powerOfTen (float x) noexcept { return std::pow (10.0f, x); }
-inline float exponential (float x) noexcept { return std::exp (x); }
 
 enum class EnvStage : std::int32_t
 {
@@ -71,20 +28,39 @@ struct Envelope
     float releaseCoef = 0.0f;
     float sustain = 10.0f;
 
-    /** Knob values 0..10 map to 10^(0.4x - 3) seconds; stage and level are left alone. */
-    void setParameters (float attack, float decay, float newSustain, float release, float sampleRate) noexcept
+    /** What the knobs and the sample rate make of a stage's pace, worked out once for every
+        voice that shares them. */
+    struct Rates
+    {
+        float attackInc, decayCoef, releaseCoef, sustain;
+    };
+
+    /** Knob values 0..10 map to 10^(0.4x - 3) seconds. */
+    static Rates ratesFor (float attack, float decay, float newSustain, float release, float sampleRate) noexcept
     {
         // A stage shorter than one sample still takes one sample.
         const auto samples = [sampleRate] (float knob)
         {
-            return std::max (Remembered<powerOfTen>::of (0.4f * knob - 3.0f) * sampleRate, 1.0f);
+            return std::max (std::pow (10.0f, 0.4f * knob - 3.0f) * sampleRate, 1.0f);
         };
 
-        attackInc = 10.0f / samples (attack);
         // 6.9 brings the distance down to about a thousandth within the stage time.
-        decayCoef = Remembered<exponential>::of (-6.9f / samples (decay));
-        releaseCoef = Remembered<exponential>::of (-6.9f / samples (release));
-        sustain = std::clamp (newSustain, 0.0f, 10.0f);
+        return { 10.0f / samples (attack), std::exp (-6.9f / samples (decay)),
+                 std::exp (-6.9f / samples (release)), std::clamp (newSustain, 0.0f, 10.0f) };
+    }
+
+    /** Stage and level are left alone. */
+    void setRates (const Rates& r) noexcept
+    {
+        attackInc = r.attackInc;
+        decayCoef = r.decayCoef;
+        releaseCoef = r.releaseCoef;
+        sustain = r.sustain;
+    }
+
+    void setParameters (float attack, float decay, float newSustain, float release, float sampleRate) noexcept
+    {
+        setRates (ratesFor (attack, decay, newSustain, release, sampleRate));
     }
 
     void step() noexcept

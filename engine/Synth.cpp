@@ -102,8 +102,17 @@ void Synth::reset() noexcept
 
 void Synth::render (float* mix, int start, int count, const Settings& s) noexcept
 {
+    bool anyActive = false;
+    for (const auto& v : voices)
+        anyActive = anyActive || v.active;
+
+    if (! anyActive)
+        return;
+
+    // Worked out once for all voices.
+    const VoiceConstants k (s);
     for (auto& v : voices)
-        v.render (mix, start, count, s);
+        v.play (mix, start, count, s, k);
 }
 
 } // namespace Ovra

@@ -187,12 +187,11 @@ bool finiteSum (float sum) noexcept
     return sum - sum == 0.0f;
 }
 
-/** What the settings and the gate make of one call, worked out before its first sample. */
+/** What the voice's own gate and note make of one call, worked out before its first sample. */
 struct CallSetup
 {
-    float sampleRate, gateValue, glideTarget, glideCoef, autobendCoef, lfo1Inc, lfo2Inc;
-    float driveGain, driveLimit;
-    bool gate, lfo1SyncOn, osc1AHeard, osc2Heard, plainPitches;
+    float gateValue, glideTarget;
+    bool gate, lfo1SyncOn;
 };
 
 /** What one run hands the next about Osc1A, so a call split into runs plays as one: whether
@@ -563,7 +562,7 @@ void runFilter (Voice& v, const float* in, float* out, int n, const Settings& s,
 /** One run of n samples from index from; false when the voice freed itself in it. finalRun
     tells whether the run ends the call. */
 bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink& link,
-                const Settings& s, const CallSetup& c) noexcept
+                const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
 {
     float env1[maxRun + slack], env2[maxRun + slack], autobendLevel[maxRun + slack];
 
@@ -624,7 +623,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
             float pitch = v.pitch;
             for (int i = 0; i < m; ++i)
             {
-                pitch = (c.glideTarget - pitch) * c.glideCoef + pitch;
+                pitch = (c.glideTarget - pitch) * k.glideCoef + pitch;
                 notePitch[i] = noteOf (pitch);
             }
             v.pitch = pitch;
@@ -653,7 +652,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         for (; i < m; ++i)
         {
             const float level = autobendLevel[std::min (i, settledFrom)];
-            const float next = (level - smoothed) * c.autobendCoef + smoothed;
+            const float next = (level - smoothed) * k.autobendCoef + smoothed;
             // On a level that no longer moves, a smoother that stands still stays so.
             if (i >= settledFrom && sameBits (next, smoothed))
                 break;
@@ -673,7 +672,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
             v.lfo1Phase = 0.0f;
         v.lfo1SyncPrev = c.lfo1SyncOn;
 
-        lfo1Sum = runLfo (s.lfo1Wave, lfo1, m, v.lfo1Phase, c.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, s.noise + from, s.lfo1Invert);
+        lfo1Sum = runLfo (s.lfo1Wave, lfo1, m, v.lfo1Phase, k.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, s.noise + from, s.lfo1Invert);
     }
     const float* lfo1Mod = lfoMod (lfo1, s.lfo1EnvOn, s.lfo1EnvSelect == 0 ? env1 : env2, s.lfo1EnvAmount, lfo1ModStore, m);
 
@@ -683,10 +682,10 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         const float* source = s.lfo2ShSource == 0 ? s.noise + from : lfo1;
         switch (s.lfo2Wave)
         {
-            case 0:  lfo2Sum = runLfo2<0> (lfo2, m, v, c.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
-            case 1:  lfo2Sum = runLfo2<1> (lfo2, m, v, c.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
-            case 2:  lfo2Sum = runLfo2<2> (lfo2, m, v, c.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
-            default: lfo2Sum = runLfo2<3> (lfo2, m, v, c.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
+            case 0:  lfo2Sum = runLfo2<0> (lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
+            case 1:  lfo2Sum = runLfo2<1> (lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
+            case 2:  lfo2Sum = runLfo2<2> (lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
+            default: lfo2Sum = runLfo2<3> (lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
         }
     }
     const float* lfo2Mod = lfoMod (lfo2, s.lfo2EnvOn, s.lfo2EnvSelect == 0 ? env1 : env2, s.lfo2EnvAmount, lfo2ModStore, m);
@@ -698,7 +697,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         constexpr float none = std::numeric_limits<float>::quiet_NaN();
         float lastOsc1Pitch = none, masterInc = 0.0f, bInc = 0.0f;
         float lastOsc2Pitch = none, osc2Inc = 0.0f;
-        const float sr = c.sampleRate;
+        const float sr = k.sampleRate;
 
         const auto increments = [&] (int i, float osc1Pitch, float osc2Pitch)
         {
@@ -722,7 +721,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
 
         // With every depth at 0, each modulation term is a zero when its source is finite; the
         // sums then equal the plain pitches, and the sign of a zero pitch reaches no increment.
-        const bool plain = c.plainPitches
+        const bool plain = k.plainPitches
                         && (s.lfo1EnvOn ? allFinite (lfo1Mod, m) : finiteSum (lfo1Sum))
                         && (s.lfo2EnvOn ? allFinite (lfo2Mod, m) : finiteSum (lfo2Sum))
                         && allFinite (autobend, std::min (autobendSteadyFrom + 1, m));
@@ -788,7 +787,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
 
         const auto& footage = s.osc1AFootage;
         const bool triangle = s.osc1ATriangle;
-        if (c.osc1AHeard)
+        if (k.osc1AHeard)
         {
             for (int i = 0; i < m; ++i)
                 out1A[i] = footageMix (phaseA[i], incA[i], footage, triangle);
@@ -816,7 +815,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
                 return i == 0 ? v.osc1BOut : out1B[i - 1];
             if (i == 0)
                 return link.outCurrent ? v.osc1AOut : footageMix (link.phase, link.inc, s.osc1AFootage, s.osc1ATriangle);
-            return c.osc1AHeard ? out1A[i - 1] : footageMix (phaseA[i - 1], incA[i - 1], s.osc1AFootage, s.osc1ATriangle);
+            return k.osc1AHeard ? out1A[i - 1] : footageMix (phaseA[i - 1], incA[i - 1], s.osc1AFootage, s.osc1ATriangle);
         };
 
         const float sync = s.osc2Sync;
@@ -843,7 +842,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
             out2[i] = oscWave (wave, t2, inc2[i], wave >= 3 || wave < 0 ? width2[i] : 0.5f);
         };
 
-        if (c.osc2Heard)
+        if (k.osc2Heard)
         {
             for (int i = 0; i < m; ++i)
             {
@@ -910,9 +909,9 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         if (source == 0)
         {
             cutoffAt.start = v.osc1AOut;
-            if (c.osc1AHeard)
+            if (k.osc1AHeard)
                 cutoffAt.heard = out1A;
-            else if (fmFromOsc1A && c.osc2Heard)
+            else if (fmFromOsc1A && k.osc2Heard)
                 cutoffAt.start = fmSource[0], cutoffAt.heard = fmSource + 1;
             else if (fmFromOsc1A && lastKept)
                 cutoffAt.special = last, cutoffAt.specialValue = fmSource[last];
@@ -925,7 +924,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         else
         {
             cutoffAt.start = v.osc2Out;
-            if (c.osc2Heard)
+            if (k.osc2Heard)
                 cutoffAt.heard = out2;
         }
 
@@ -943,7 +942,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
 
     // Drive, then the amplifier from Env2.
     {
-        const float driveGain = c.driveGain, driveLimit = c.driveLimit;
+        const float driveGain = k.driveGain, driveLimit = k.driveLimit;
         float* out = mix + from;
         const int varying = std::min (settledFrom, m);
         for (int i = 0; i < varying; ++i)
@@ -964,10 +963,10 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
     v.lfo1Out = lfo1[last];
     v.lfo2Out = lfo2[last];
     v.osc1BOut = out1B[last];
-    link.outCurrent = c.osc1AHeard || lastKept;
+    link.outCurrent = k.osc1AHeard || lastKept;
     if (link.outCurrent)
         v.osc1AOut = out1A[last];
-    if (c.osc2Heard || lastKept)
+    if (k.osc2Heard || lastKept)
         v.osc2Out = out2[last];
     link.phase = phaseA[last];
     link.inc = incA[last];
@@ -980,28 +979,20 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
 
 } // namespace
 
-void Voice::render (float* mix, int start, int count, const Settings& s) noexcept
+VoiceConstants::VoiceConstants (const Settings& s) noexcept
 {
-    if (! active)
-        return;
-
     const float sr = s.sampleRate;
-    CallSetup c;
-    c.sampleRate = sr;
-    c.glideCoef = s.glideOn ? 1.0f - onePolePole (s.portamentoHz, sr) : 0.0f;
-    c.autobendCoef = 1.0f - onePolePole (s.autobendHz, sr);
-    env1.setParameters (s.env1Attack, s.env1Decay, s.env1Sustain, s.env1Release, sr);
-    env2.setParameters (s.env2Attack, s.env2Decay, s.env2Sustain, s.env2Release, sr);
-    hp1Coef = hp2Coef = 1.0f - onePolePole (s.highPassHz, sr);
-    c.glideTarget = target + s.bendOctaves;
-    c.lfo1Inc = s.lfo1Hz / sr;
-    c.lfo2Inc = s.lfo2Hz / sr;
-    c.gate = gate;
-    c.gateValue = gate ? 10.0f : 0.0f;
-    c.lfo1SyncOn = c.gateValue * s.lfo1KeySync > 0.0f; // the gate holds for the whole call
+    sampleRate = sr;
+    glideCoef = s.glideOn ? 1.0f - onePolePole (s.portamentoHz, sr) : 0.0f;
+    autobendCoef = 1.0f - onePolePole (s.autobendHz, sr);
+    env1 = Envelope::ratesFor (s.env1Attack, s.env1Decay, s.env1Sustain, s.env1Release, sr);
+    env2 = Envelope::ratesFor (s.env2Attack, s.env2Decay, s.env2Sustain, s.env2Release, sr);
+    highPassCoef = 1.0f - onePolePole (s.highPassHz, sr);
+    lfo1Inc = s.lfo1Hz / sr;
+    lfo2Inc = s.lfo2Hz / sr;
 
-    c.driveGain = 0.15f * s.drive + 0.5f;
-    c.driveLimit = 10.0f - 0.5f * s.drive;
+    driveGain = 0.15f * s.drive + 0.5f;
+    driveLimit = 10.0f - 0.5f * s.drive;
 
     // Osc1A's footages and Osc2's wave cost more than the rest of the oscillators together. When
     // neither the mixer, the ring modulator nor the cutoff hears them, they are worked out only
@@ -1011,20 +1002,42 @@ void Voice::render (float* mix, int start, int count, const Settings& s) noexcep
     // the last sample still hands it to the guard. The static ring input is a block buffer, not
     // voice state: it always meets Osc2, even at level 0.
     const bool fmFromOsc1A = s.osc2FmSource == 0;
-    c.osc2Heard = s.mixOsc2 != 0.0f || s.mixRing != 0.0f || s.ringModSource == 2
-               || (s.filterOscModSource != 0 && s.filterOscModSource != 1 && s.filterOscMod != 0.0f);
-    c.osc1AHeard = s.mixOsc1A != 0.0f || (s.ringModSource == 0 && s.mixRing != 0.0f)
-                || (s.filterOscModSource == 0 && s.filterOscMod != 0.0f)
-                || (fmFromOsc1A && s.osc2FmAmount != 0.0f && c.osc2Heard);
+    osc2Heard = s.mixOsc2 != 0.0f || s.mixRing != 0.0f || s.ringModSource == 2
+             || (s.filterOscModSource != 0 && s.filterOscModSource != 1 && s.filterOscMod != 0.0f);
+    osc1AHeard = s.mixOsc1A != 0.0f || (s.ringModSource == 0 && s.mixRing != 0.0f)
+              || (s.filterOscModSource == 0 && s.filterOscMod != 0.0f)
+              || (fmFromOsc1A && s.osc2FmAmount != 0.0f && osc2Heard);
 
-    c.plainPitches = s.osc1BLfo1Depth == 0.0f && s.osc1BLfo2Depth == 0.0f && s.osc1BAutobend == 0.0f
-                  && s.osc2Lfo1Depth == 0.0f && s.osc2Lfo2Depth == 0.0f && s.osc2Autobend == 0.0f;
+    plainPitches = s.osc1BLfo1Depth == 0.0f && s.osc1BLfo2Depth == 0.0f && s.osc1BAutobend == 0.0f
+                && s.osc2Lfo1Depth == 0.0f && s.osc2Lfo2Depth == 0.0f && s.osc2Autobend == 0.0f;
+}
+
+void Voice::render (float* mix, int start, int count, const Settings& s) noexcept
+{
+    if (active)
+        play (mix, start, count, s, VoiceConstants (s));
+}
+
+void Voice::play (float* mix, int start, int count, const Settings& s, const VoiceConstants& k) noexcept
+{
+    if (! active)
+        return;
+
+    env1.setRates (k.env1);
+    env2.setRates (k.env2);
+    hp1Coef = hp2Coef = k.highPassCoef;
+
+    CallSetup c;
+    c.glideTarget = target + s.bendOctaves;
+    c.gate = gate;
+    c.gateValue = gate ? 10.0f : 0.0f;
+    c.lfo1SyncOn = c.gateValue * s.lfo1KeySync > 0.0f; // the gate holds for the whole call
 
     Osc1ALink link;
     for (int from = start, end = start + count; from < end;)
     {
         const int n = std::min (end - from, maxRun);
-        if (! renderRun (*this, mix, from, n, from + n == end, link, s, c))
+        if (! renderRun (*this, mix, from, n, from + n == end, link, s, k, c))
             break;
         from += n;
     }

@@ -39,7 +39,7 @@ inline float lfoWave (int wave, float phase, float& held, bool& shPrev, float so
 inline float onePolePole (float hz, float sampleRate) noexcept
 {
     const float h = std::clamp (hz, 0.001f, 0.45f * sampleRate);
-    return Remembered<exponential>::of (-6.28318530717958647f * h / sampleRate);
+    return std::exp (-6.28318530717958647f * h / sampleRate);
 }
 
 /** An envelope's share of the cutoff; "negative" counts down from 10, so it never lowers it. */
@@ -81,6 +81,18 @@ inline float ampTaper (float level) noexcept
     const float t = std::clamp (level * 0.1f, 0.0f, 1.0f);
     return t * t;
 }
+
+/** What the settings alone make of a render call: the same for every voice, so a caller
+    playing several voices works it out once. */
+struct VoiceConstants
+{
+    explicit VoiceConstants (const Settings& s) noexcept;
+
+    float sampleRate, glideCoef, autobendCoef, highPassCoef, lfo1Inc, lfo2Inc;
+    float driveGain, driveLimit;
+    Envelope::Rates env1, env2;
+    bool osc1AHeard, osc2Heard, plainPitches;
+};
 
 /** One voice. A plain record: the allocator starts and releases it, render plays it.
     A default-constructed Voice is the reset state. */
@@ -143,6 +155,8 @@ struct Voice
 
     /** Adds samples start .. start + count - 1 of this voice to mix. Does nothing while inactive. */
     void render (float* mix, int start, int count, const Settings& s) noexcept;
+    /** As render, with the constants already worked out from s. */
+    void play (float* mix, int start, int count, const Settings& s, const VoiceConstants& k) noexcept;
 
     /** Silences and frees the voice after a non-finite value, keeping pitch, phases and coefficients. */
     void reset() noexcept;

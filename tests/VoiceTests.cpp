@@ -1439,6 +1439,74 @@ TEST_F (VoiceTest, ChunkSizeDoesNotChangeTheSound)
 }
 
 //==============================================================================
+TEST_F (VoiceTest, VoicesSharingOneSetOfConstantsPlayAsEachAlone)
+{
+    for (int i = 0; i < length; ++i)
+    {
+        noise[static_cast<size_t> (i)] = std::sin (static_cast<float> (i) * 0.37f) * 5.0f;
+        lfoTrigger[static_cast<size_t> (i)] = (i / 500) % 2 == 0 ? 10.0f : 0.0f;
+    }
+
+    struct Case { const char* what; std::function<void (Settings&)> set; };
+    const Case cases[] = {
+        { "plain", [] (Settings&) {} },
+        { "44.1 kHz, slow envelopes, high pass up", [] (Settings& p) { p.sampleRate = 44100.0f; p.env1Attack = 6.0f; p.env1Decay = 7.0f; p.env2Attack = 3.0f; p.env2Release = 5.0f; p.highPassHz = 400.0f; } },
+        { "gliding, autobend, LFOs on the pitches", [] (Settings& p) { p.glideOn = true; p.portamentoHz = 2.0f; p.autobendHz = 30.0f; p.osc1BAutobend = 0.6f; p.lfo1Wave = 2; p.lfo1Hz = 7.0f; p.lfo2Hz = 0.5f; p.osc1BLfo1Depth = 0.4f; p.osc2Lfo2Depth = 0.3f; p.mixOsc2 = 4.0f; } },
+        { "drive, ladder with Option, Env1 from the trigger", [] (Settings& p) { p.drive = 9.0f; p.filterType = 2; p.filterOption = true; p.filterRes = 7.0f; p.filterFreq = 4.0f; p.filterEnv1Mod = 5.0f; p.env1Trigger = 1; p.mixOsc1A = 3.0f; p.osc1AFootage[1] = 6.0f; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Settings p = s;
+        c.set (p);
+
+        Voice alone[4], shared[4];
+        std::vector<float> aloneMix (4096, 0.0f), sharedMix (4096, 0.0f);
+
+        for (int start = 0; start < 4096; start += 64)
+        {
+            // Staggered notes and releases; halfway, every knob the constants read moves.
+            const int k = start / 64;
+            if (k < 4)
+                for (auto* voices : { alone, shared })
+                    voices[k].noteOn (48 + 7 * k, p, false);
+            if (k >= 40 && k < 44)
+                alone[k - 40].gate = shared[k - 40].gate = false;
+            if (k == 24)
+            {
+                p.sampleRate *= 2.0f;
+                p.env1Decay += 1.0f;
+                p.env2Attack += 2.0f;
+                p.env2Sustain = 6.0f;
+                p.env2Release += 1.0f;
+                p.highPassHz *= 3.0f;
+                p.lfo1Hz *= 2.0f;
+                p.drive += 1.0f;
+                p.glideOn = ! p.glideOn;
+            }
+
+            const VoiceConstants constants (p);
+            for (int i = 0; i < 4; ++i)
+            {
+                alone[i].render (aloneMix.data(), start, 64, p);
+                shared[i].play (sharedMix.data(), start, 64, p, constants);
+            }
+        }
+
+        EXPECT_GT (rms (aloneMix), 0.1) << c.what;
+        for (size_t i = 0; i < aloneMix.size(); ++i)
+            ASSERT_EQ (std::memcmp (&aloneMix[i], &sharedMix[i], sizeof (float)), 0) << c.what << " " << i;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (shared[i].active, alone[i].active) << c.what;
+            EXPECT_EQ (shared[i].env2.level, alone[i].env2.level) << c.what;
+            EXPECT_EQ (shared[i].env1.decayCoef, alone[i].env1.decayCoef) << c.what;
+            EXPECT_EQ (shared[i].hp2Coef, alone[i].hp2Coef) << c.what;
+        }
+    }
+}
+
 TEST_F (VoiceTest, NonFiniteValueFreesTheVoice)
 {
     struct Case { int type; bool option; float poison; };
