@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 // For the per-sample helpers of the voice's inner loops: a call would cost more than their
 // common path and would send their state through memory.
@@ -18,42 +16,25 @@
 namespace Ovra
 {
 
-/** tanh within one float ulp of the exact value, without a library call. Odd; NaN in gives NaN
-    out, +-inf gives +-1, and -0, denormals and every |x| below 2^-12 come back unchanged. */
+/** tanh within two float ulps of the exact value, without a library call. Odd to the bit; NaN in
+    gives NaN out, +-inf gives +-1, and -0, denormals and every |x| below 2^-12 come back
+    unchanged. */
 OVRA_ALWAYS_INLINE float fastTanh (float x) noexcept
 {
-    const float a = std::abs (x);
-
     // Below 2^-12 the float nearest tanh (x) is x itself: x^3 / 3 is under a third of an ulp.
     // Written as a negated test so that NaN leaves here too.
-    if (! (a >= 0x1p-12f))
+    if (! (std::abs (x) >= 0x1p-12f))
         return x;
 
-    // tanh (a) = (e - 1) / (e + 1) with e = exp (2a), all in double: e - 1 then keeps enough
-    // digits for the float result even for small a. The float nearest tanh is 1 from 9.1 on.
-    const double y = static_cast<double> (std::min (a, 9.1f)) * 2.8853900817779268; // 2a / ln 2
-
-    // e = 2^k * 2^r with k the integer nearest y, |r| <= 1/2; adding 1.5 * 2^52 rounds y to k.
-    constexpr double shift = 0x1.8p52;
-    const double kd = y + shift;
-    const double r = y - (kd - shift);
-    std::int64_t k;
-    std::memcpy (&k, &kd, sizeof k);
-
-    // 2^r = 1 + r q (r), q fitted on |r| <= 1/2 to a relative error near 1e-9, so e - 1 is as
-    // accurate as q for small r.
-    const double q = 0.6931471880262288 + r * (0.24022650760568126 + r * (0.05550357114219078
-                   + r * (0.009618082557277852 + r * (0.0013390863364671234 + r * 0.0001545316294512069))));
-    const double p = 1.0 + r * q;
-
-    // Times 2^k through the exponent bits; k is at most 27, so nothing overflows.
-    std::int64_t bits;
-    std::memcpy (&bits, &p, sizeof bits);
-    bits += static_cast<std::int64_t> (static_cast<std::uint64_t> (k) << 52);
-    double e;
-    std::memcpy (&e, &bits, sizeof e);
-
-    return std::copysign (static_cast<float> ((e - 1.0) / (e + 1.0)), x);
+    // x p (x^2) / q (x^2), fitted on |x| <= 9.1 to a relative error under 7e-8 and worked out in
+    // double, so float rounding adds no more than half an ulp. From 9.1 on the nearest float is
+    // +-1, which the fit gives there.
+    const double c = static_cast<double> (std::min (std::max (x, -9.1f), 9.1f));
+    const double t = c * c;
+    const double p = 0.99999993485030314 + t * (0.12912933986024386 + t * (0.002914004553347246
+                   + t * (9.2060560297397972e-06 + t * (-1.2598330358576099e-08 + t * 1.7796217445276849e-11))));
+    const double q = 1.0 + t * (0.46246212924244656 + t * (0.023735477602835953 + t * 0.00022716792436287548));
+    return static_cast<float> (c * p / q);
 }
 
 } // namespace Ovra

@@ -366,10 +366,10 @@ TEST (OscWave, FracMatchesFloorEverywhere)
     EXPECT_TRUE (std::isnan (frac (std::numeric_limits<float>::infinity())));
 }
 
-TEST (FastTanh, StaysWithinAnUlpOfTheExactCurveOverEveryFloat)
+TEST (FastTanh, StaysWithinTwoUlpsOfTheExactCurve)
 {
     // Every 61st float from 0 to infinity, both signs, against double precision: the small
-    // values it passes through unchanged, the middle where exp does the work and the saturated top.
+    // values it passes through unchanged, the fitted middle and the saturated top.
     double worst = 0.0;
     for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 61)
     {
@@ -383,7 +383,7 @@ TEST (FastTanh, StaysWithinAnUlpOfTheExactCurveOverEveryFloat)
             worst = std::max (worst, std::abs (static_cast<double> (fastTanh (signedX)) - exact) / ulp);
         }
     }
-    EXPECT_LT (worst, 1.0);
+    EXPECT_LT (worst, 2.0);
 
     constexpr float inf = std::numeric_limits<float>::infinity();
     struct Case { float x, expected; };
