@@ -204,9 +204,9 @@ struct Osc1ALink
 };
 
 /** LFO1 over a run; returns the sum of its outputs. */
-template <int Wave>
+template <int Wave, bool Invert>
 float runLfo (float* out, int n, float& phaseRef, float inc, float& heldRef, bool& shPrevRef,
-              const float* source, bool invert) noexcept
+              const float* source) noexcept
 {
     float phase = phaseRef, held = heldRef, sum = 0.0f;
     bool shPrev = shPrevRef;
@@ -217,7 +217,7 @@ float runLfo (float* out, int n, float& phaseRef, float inc, float& heldRef, boo
         phase += inc;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        if (invert)
+        if constexpr (Invert)
             x = -x;
         out[i] = x;
         sum += x;
@@ -234,10 +234,14 @@ float runLfo (int wave, float* out, int n, float& phase, float inc, float& held,
 {
     switch (wave)
     {
-        case 0:  return runLfo<0> (out, n, phase, inc, held, shPrev, source, invert);
-        case 1:  return runLfo<1> (out, n, phase, inc, held, shPrev, source, invert);
-        case 2:  return runLfo<2> (out, n, phase, inc, held, shPrev, source, invert);
-        default: return runLfo<3> (out, n, phase, inc, held, shPrev, source, invert);
+        case 0:  return invert ? runLfo<0, true> (out, n, phase, inc, held, shPrev, source)
+                        : runLfo<0, false> (out, n, phase, inc, held, shPrev, source);
+        case 1:  return invert ? runLfo<1, true> (out, n, phase, inc, held, shPrev, source)
+                        : runLfo<1, false> (out, n, phase, inc, held, shPrev, source);
+        case 2:  return invert ? runLfo<2, true> (out, n, phase, inc, held, shPrev, source)
+                        : runLfo<2, false> (out, n, phase, inc, held, shPrev, source);
+        default: return invert ? runLfo<3, true> (out, n, phase, inc, held, shPrev, source)
+                        : runLfo<3, false> (out, n, phase, inc, held, shPrev, source);
     }
 }
 
