@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace OvraTest;
 using Ovra::Param;
 
@@ -200,4 +203,51 @@ TEST_F (BlockLoop, MonoModeKeepsEveryNoteOnVoiceZero)
     EXPECT_EQ (voice (0).note, 64);
     EXPECT_FALSE (voice (1).active);
     EXPECT_EQ (p.synth.heldNotes, (std::vector<int> { 60, 64 }));
+}
+
+TEST_F (BlockLoop, SettingsFollowTheParameters)
+{
+    struct Case
+    {
+        std::vector<std::pair<Param, float>> params;
+        std::function<float (const Ovra::Settings&)> field;
+        float expected;
+        const char* what;
+    };
+
+    const Case cases[] = {
+        { { { Param::portamentoTime, 0.0f } }, [] (auto& s) { return (float) s.glideOn; }, 0.0f, "glide off at exactly 0" },
+        { { { Param::portamentoTime, -0.01f } }, [] (auto& s) { return (float) s.glideOn; }, 1.0f, "glide on below 0" },
+        { { { Param::osc2Detune, -0.5f }, { Param::osc2DetuneRange, 10.0f }, { Param::osc2DetuneFreeNote, 10.0f } },
+          [] (auto& s) { return s.osc2Detune; }, -1.0f / 12.0f, "narrow and note round away from zero" },
+        { { { Param::osc2Detune, -0.5f }, { Param::osc2DetuneRange, 0.0f }, { Param::osc2DetuneFreeNote, 0.0f } },
+          [] (auto& s) { return s.osc2Detune; }, -0.5f, "wide and free" },
+        { { { Param::osc1BOctave, 0.5f } }, [] (auto& s) { return s.osc1BOctave; }, 1.0f, "octave half rounds up" },
+        { { { Param::osc1BOctave, -0.5f } }, [] (auto& s) { return s.osc1BOctave; }, -1.0f, "octave half rounds down" },
+        { { { Param::osc1BLfo1Mod, 8.0f }, { Param::osc1BLfo1Range, 10.0f } }, [] (auto& s) { return s.osc1BLfo1Depth; }, 0.25f, "Lo divides by 32" },
+        { { { Param::osc2Lfo2Mod, 8.0f }, { Param::osc2Lfo2Range, 0.0f } }, [] (auto& s) { return s.osc2Lfo2Depth; }, 8.0f, "Hi passes" },
+        { { { Param::osc2Sync, 10.0f } }, [] (auto& s) { return s.osc2Sync; }, 1.0f, "sync 10" },
+        { { { Param::osc2Sync, 0.0f } }, [] (auto& s) { return s.osc2Sync; }, 0.0f, "sync 0" },
+        { { { Param::lfo1Rate, 2.0f } }, [] (auto& s) { return s.lfo1Hz; }, 55.0f, "rate top" },
+        { { { Param::highPass, 7.0f } }, [] (auto& s) { return s.highPassHz; }, 1760.0f, "high pass top" },
+        { { { Param::filterType, 9.45f } }, [] (auto& s) { return (float) s.filterType; }, 2.0f, "default filter is the ladder" },
+        { { { Param::filterOption, 8.0f } }, [] (auto& s) { return (float) s.filterOption; }, 1.0f, "option on at 8" },
+        { { { Param::bendRange, 0.0f } }, [] (auto& s) { return s.bendOctaves; }, 0.0f, "no range, no bend" },
+        { { { Param::bendRange, 12.0f } }, [] (auto& s) { return s.bendOctaves; }, -1.0f, "wheel down a full octave" },
+    };
+
+    for (const auto& c : cases)
+    {
+        OvraProcessor fresh;
+        fresh.prepareToPlay (44100.0, 64);
+        for (const auto& [param, value] : c.params)
+            setParam (fresh, param, value);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 0), 0);
+        juce::AudioBuffer<float> buffer (2, 32);
+        fresh.processBlock (buffer, midi);
+        renderBlock (fresh, 32); // the next block recomputes everything from the parameters
+        EXPECT_FLOAT_EQ (c.field (fresh.settings), c.expected) << c.what;
+    }
 }
