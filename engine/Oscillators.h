@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Ovra
 {
@@ -118,6 +119,13 @@ inline float oscWave (int wave, float phase, float inc, float width) noexcept
     }
 }
 
+/** One Osc1A footage at multiple times the master phase, as footageMix hears it. */
+OVRA_ALWAYS_INLINE float footageWave (float masterPhase, float inc, float multiple, bool triangle) noexcept
+{
+    const float phase = frac (multiple * masterPhase + 0.5f);
+    return triangle ? triangleWave (phase, inc) : pulseWave (frac (phase - 0.25f), inc, 0.5f);
+}
+
 /** Osc1A: footages 32' to 2' (levels 0..10) at 2, 4, 8, 16 and 32 times a master phase,
     all peaking (triangle) or centred high (square) at master phase 0. A footage at or above half
     the sample rate drops out rather than fold back. */
@@ -136,12 +144,165 @@ inline float footageMix (float masterPhase, float masterInc, const float (&level
         if (inc >= 0.5f)
             continue;
 
-        const float phase = frac (multiple * masterPhase + 0.5f);
-        const float wave = triangle ? triangleWave (phase, inc) : pulseWave (frac (phase - 0.25f), inc, 0.5f);
-        out += wave * level * 0.1f;
+        out += footageWave (masterPhase, inc, multiple, triangle) * level * 0.1f;
     }
 
     return out;
+}
+
+namespace detail
+{
+/** frac for |x| < 2^23 without a branch; other inputs give something, and are left to frac. */
+OVRA_ALWAYS_INLINE float fracInRange (float x) noexcept
+{
+    const float inRange = std::abs (x) < 8388608.0f ? x : 0.0f;
+    float whole = static_cast<float> (static_cast<std::int32_t> (inRange));
+    whole = whole > x ? whole - 1.0f : whole;
+    return (x - whole) + 0.0f;
+}
+
+/** One footage's wave at sample i, in the common case where both corrections are 0;
+    false when footageWave must work it out. */
+template <bool Triangle>
+OVRA_ALWAYS_INLINE bool plainFootage (float& wave, float phase, float inc, float multiple) noexcept
+{
+    const float dt = multiple * inc;
+    const float x = multiple * phase + 0.5f;
+    const float p = fracInRange (x);
+    bool plain = std::abs (x) < 8388608.0f && dt > 0.0f;
+
+    if constexpr (Triangle)
+    {
+        float opposite = p + 0.5f;
+        opposite = opposite >= 1.0f ? opposite - 1.0f : opposite;
+        plain = plain & (p >= dt) & (p <= 1.0f - dt) & (opposite >= dt) & (opposite <= 1.0f - dt);
+        wave = (1.0f - 4.0f * std::abs (p - 0.5f)) * 5.0f;
+    }
+    else
+    {
+        // p lies in 0 .. 1, so p - 0.25 is in range.
+        const float t = fracInRange (p - 0.25f);
+        float falling = t - 0.5f + 1.0f;
+        falling = falling >= 1.0f ? falling - 1.0f : falling;
+        plain = plain & (t >= dt) & (t <= 1.0f - dt) & (falling >= dt) & (falling <= 1.0f - dt);
+        wave = ((t < 0.5f ? 1.0f : -1.0f) - (2.0f * 0.5f - 1.0f)) * 5.0f;
+    }
+
+    return plain;
+}
+
+#if defined (__GNUC__) || defined (__clang__)
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+
+OVRA_ALWAYS_INLINE Float4 select4 (Int4 mask, Float4 yes, Float4 no) noexcept
+{
+    return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask));
+}
+
+OVRA_ALWAYS_INLINE Float4 abs4 (Float4 x) noexcept
+{
+    return (Float4) ((Int4) x & 0x7fffffff);
+}
+
+/** fracInRange on four values: the same operations, each rounded the same way. */
+OVRA_ALWAYS_INLINE Float4 fracInRange4 (Float4 x) noexcept
+{
+    const Float4 zero = {}, one = zero + 1.0f;
+    const Float4 inRange = select4 (abs4 (x) < 8388608.0f, x, zero);
+    Float4 whole = __builtin_convertvector (__builtin_convertvector (inRange, Int4), Float4);
+    // whole - 0 is whole: whole is never -0.
+    whole = whole - select4 (whole > x, one, zero);
+    return (x - whole) + 0.0f;
+}
+
+/** plainFootage on samples i .. i + 3; returns a mask of those that need footageWave. */
+template <bool Triangle>
+OVRA_ALWAYS_INLINE Int4 plainFootage4 (Float4& w, Float4 ph, Float4 dt, float multiple) noexcept
+{
+    const Float4 zero = {}, one = zero + 1.0f;
+
+    const Float4 x = multiple * ph + 0.5f;
+    const Float4 p = fracInRange4 (x);
+    Int4 plain = (abs4 (x) < 8388608.0f) & (dt > 0.0f);
+
+    if constexpr (Triangle)
+    {
+        Float4 opposite = p + 0.5f;
+        opposite = opposite - select4 (opposite >= 1.0f, one, zero); // opposite is at least 0.5
+        plain = plain & (p >= dt) & (p <= 1.0f - dt) & (opposite >= dt) & (opposite <= 1.0f - dt);
+        w = (1.0f - 4.0f * abs4 (p - 0.5f)) * 5.0f;
+    }
+    else
+    {
+        const Float4 t = fracInRange4 (p - 0.25f);
+        Float4 falling = t - 0.5f + 1.0f;
+        falling = falling - select4 (falling >= 1.0f, one, zero); // falling is at least 0.5
+        plain = plain & (t >= dt) & (t <= 1.0f - dt) & (falling >= dt) & (falling <= 1.0f - dt);
+        w = (select4 (t < 0.5f, one, -one) - (2.0f * 0.5f - 1.0f)) * 5.0f;
+    }
+
+    return ~plain;
+}
+#endif
+
+} // namespace detail
+
+/** footageMix over n samples of master phases and increments, each result bit for bit
+    the same: the footages are summed in the same order, one footage at a time over all samples. */
+inline void footageMixRun (float* out, const float* masterPhase, const float* masterInc, int n,
+                    const float (&levels)[5], bool triangle) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.0f;
+
+    float multiple = 2.0f;
+
+    for (int k = 0; k < 5; ++k, multiple *= 2.0f)
+    {
+        const float level = levels[k];
+        if (level <= 0.0f)
+            continue;
+
+        int i = 0;
+#if defined (__GNUC__) || defined (__clang__)
+        using detail::Float4;
+        using detail::Int4;
+        for (; i + 4 <= n; i += 4)
+        {
+            Float4 phase, inc, sum, wave;
+            std::memcpy (&phase, masterPhase + i, sizeof phase);
+            std::memcpy (&inc, masterInc + i, sizeof inc);
+            std::memcpy (&sum, out + i, sizeof sum);
+            inc = multiple * inc;
+
+            const Int4 rough = triangle ? detail::plainFootage4<true> (wave, phase, inc, multiple)
+                                        : detail::plainFootage4<false> (wave, phase, inc, multiple);
+            std::uint64_t roughBits[2];
+            std::memcpy (roughBits, &rough, sizeof rough);
+            if ((roughBits[0] | roughBits[1]) != 0)
+                for (int j = 0; j < 4; ++j)
+                    if (rough[j] != 0)
+                        wave[j] = footageWave (masterPhase[i + j], inc[j], multiple, triangle);
+
+            // A footage at or above half the sample rate leaves the sum as it was.
+            sum = detail::select4 (inc >= 0.5f, sum, sum + wave * level * 0.1f);
+            std::memcpy (out + i, &sum, sizeof sum);
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            const float inc = multiple * masterInc[i];
+            if (inc >= 0.5f)
+                continue;
+            float wave;
+            const bool plain = triangle ? detail::plainFootage<true> (wave, masterPhase[i], masterInc[i], multiple)
+                                        : detail::plainFootage<false> (wave, masterPhase[i], masterInc[i], multiple);
+            if (! plain)
+                wave = footageWave (masterPhase[i], inc, multiple, triangle);
+            out[i] += wave * level * 0.1f;
+        }
+    }
 }
 
 /** Phase increment for a pitch in octaves (5 = 440 Hz), held at half the sample rate. */

@@ -793,8 +793,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         const bool triangle = s.osc1ATriangle;
         if (k.osc1AHeard)
         {
-            for (int i = 0; i < m; ++i)
-                out1A[i] = footageMix (phaseA[i], incA[i], footage, triangle);
+            footageMixRun (out1A, phaseA, incA, m, footage, triangle);
         }
         else
         {

@@ -366,6 +366,54 @@ TEST (OscWave, FracMatchesFloorEverywhere)
     EXPECT_TRUE (std::isnan (frac (std::numeric_limits<float>::infinity())));
 }
 
+TEST (OscWave, FootageRunMatchesTheMixSampleBySample)
+{
+    // Phases on and beside both edges of every footage, at low, edge-wide, zero, negative, too
+    // high and non-finite increments, over run lengths that leave remainders after groups of four.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> phases, incs;
+    const float incChoices[] = { 1e-4f, 0.003f, 0.02f, 0.0625f, 0.2f, 0.0f, -0.01f, 0.6f, nan, inf };
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        float phase = static_cast<float> (next()) / 16777216.0f;
+        switch (next() % 8)
+        {
+            case 0:  phase = static_cast<float> (next() % 129) / 128.0f; break;  // a footage's edge
+            case 1:  phase = std::nextafter (static_cast<float> (next() % 65) / 64.0f, 2.0f); break;
+            case 2:  phase = std::nextafter (static_cast<float> (next() % 65) / 64.0f, -2.0f); break;
+            case 3:  { const float odd[] = { -0.0f, -0.3f, 1.0f, 3e5f, 1e30f, -inf, nan }; phase = odd[next() % 7]; break; }
+            default: break;
+        }
+        phases.push_back (phase);
+        incs.push_back (next() % 4 == 0 ? incChoices[next() % 10] : incChoices[next() % 5]);
+    }
+
+    const float levelSets[][5] = { { 6, 6, 6, 6, 6 }, { 10, 0, -1, 3.3f, 0.1f }, { 0, 0, 0, 0, 7 } };
+    for (bool triangle : { false, true })
+        for (const auto& levels : levelSets)
+            for (int n : { 1, 3, 4, 7, 64 })
+                for (size_t from = 0; from + static_cast<size_t> (n) <= phases.size(); from += static_cast<size_t> (n))
+                {
+                    float run[64];
+                    footageMixRun (run, phases.data() + from, incs.data() + from, n, levels, triangle);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float one = footageMix (phases[from + i], incs[from + i], levels, triangle);
+                        std::uint32_t a, b;
+                        std::memcpy (&a, &run[i], sizeof a);
+                        std::memcpy (&b, &one, sizeof b);
+                        if (std::isnan (one))
+                            ASSERT_TRUE (std::isnan (run[i]));
+                        else
+                            ASSERT_EQ (a, b) << phases[from + i] << " " << incs[from + i] << " " << triangle;
+                    }
+                }
+}
+
 TEST (FastTanh, StaysWithinTwoUlpsOfTheExactCurve)
 {
     // Every 61st float from 0 to infinity, both signs, against double precision: the small
