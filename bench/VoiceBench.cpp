@@ -107,13 +107,13 @@ struct Buffers
         : white (samplesPerIteration), pink (samplesPerIteration), ring (samplesPerIteration),
           trigger (samplesPerIteration), mix (samplesPerIteration, 0.0f)
     {
-        std::uint32_t seed = 0x4f7672;
+        std::uint32_t lcgState = 0x4f7672;
         float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
 
         for (int i = 0; i < samplesPerIteration; ++i)
         {
-            seed = seed * 1664525u + 1013904223u;
-            const float u = static_cast<float> (seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+            lcgState = lcgState * 1664525u + 1013904223u;
+            const float u = static_cast<float> (lcgState >> 8) / 16777216.0f * 2.0f - 1.0f;
             const auto n = static_cast<size_t> (i);
             white[n] = u * 5.0f;
 

@@ -88,9 +88,9 @@ std::vector<float> sine (float hz, int n, double sampleRate = rate48k)
     return s;
 }
 
-std::vector<float> noise (int n, float amplitude = 1.0f, unsigned seed = 7)
+std::vector<float> noise (int n, float amplitude = 1.0f, unsigned start = 7)
 {
-    std::mt19937 rng (seed);
+    std::mt19937 rng (start);
     std::uniform_real_distribution<float> u (-amplitude, amplitude);
     std::vector<float> s ((size_t) n);
 

@@ -374,8 +374,8 @@ TEST (OscWave, FootageRunMatchesTheMixSampleBySample)
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> phases, incs;
     const float incChoices[] = { 1e-4f, 0.003f, 0.02f, 0.0625f, 0.2f, 0.0f, -0.01f, 0.6f, nan, inf };
-    std::uint32_t seed = 7;
-    const auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    std::uint32_t lcgState = 7;
+    const auto next = [&lcgState] { lcgState = lcgState * 1664525u + 1013904223u; return lcgState >> 8; };
 
     for (int i = 0; i < 4000; ++i)
     {
