@@ -155,12 +155,10 @@ bool sameBits (float a, float b) noexcept
 constexpr int slack = 3;
 
 #if defined (__GNUC__) || defined (__clang__)
-typedef float Float4 __attribute__ ((vector_size (16)));
-
 /** value into a[from .. to - 1], and possibly into up to three elements after those. */
 void fillRun (float* a, int from, int to, float value) noexcept
 {
-    const Float4 four = { value, value, value, value };
+    const detail::Float4 four = { value, value, value, value };
     for (int i = from; i < to; i += 4)
         std::memcpy (a + i, &four, sizeof four);
 }
@@ -426,43 +424,30 @@ struct Korg
     }
 };
 
-/** An Svf used as a low pass with its state in registers; lp, bp and hp are worked out for the
-    last sample only, where the voice keeps them. */
+/** An Svf used as a low pass, run on a local copy so its state stays in registers over a run. */
 struct SvfLowPass
 {
-    float a1, a2, a3, ic1, ic2;
-    float lastX = 0.0f, lastW1 = 0.0f, lastW2 = 0.0f;
+    Svf f;
 
-    explicit SvfLowPass (const Svf& f) noexcept : ic1 (f.ic1eq), ic2 (f.ic2eq) { load (f); }
+    explicit SvfLowPass (const Svf& src) noexcept : f (src) {}
 
-    OVRA_ALWAYS_INLINE void load (const Svf& f) noexcept
+    /** New coefficients from src; the state carries on. */
+    OVRA_ALWAYS_INLINE void load (const Svf& src) noexcept
     {
-        a1 = f.a1;
-        a2 = f.a2;
-        a3 = f.a3;
+        f.g = src.g;
+        f.k = src.k;
+        f.a1 = src.a1;
+        f.a2 = src.a2;
+        f.a3 = src.a3;
     }
 
     OVRA_ALWAYS_INLINE float tick (float x) noexcept
     {
-        const float w3 = x - ic2;
-        const float w1 = a1 * ic1 + a2 * w3;
-        const float w2 = ic2 + a2 * ic1 + a3 * w3;
-        ic1 = 2.0f * w1 - ic1;
-        ic2 = 2.0f * w2 - ic2;
-        lastX = x;
-        lastW1 = w1;
-        lastW2 = w2;
-        return w2;
+        f.tick (x);
+        return f.lp;
     }
 
-    void store (Svf& f) const noexcept
-    {
-        f.ic1eq = ic1;
-        f.ic2eq = ic2;
-        f.lp = lastW2;
-        f.bp = lastW1;
-        f.hp = lastX - f.k * lastW1 - lastW2;
-    }
+    void store (Svf& dst) const noexcept { dst = f; }
 };
 
 /** A run's cutoff input per sample, from the arrays the earlier stages filled. */
