@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace Ovra
 {
@@ -235,6 +236,21 @@ void Fazer::process (const float* in, float* left, float* right, int count,
     float phase = lfoPhase;
     StageLanes lanes (local);
 
+    // One sample through both chains; keep says whether the stages' outputs are held on to.
+    auto step = [&] (int i, auto keep)
+    {
+        phase += inc;
+
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+
+        const float x = in[i];
+        const float dry = dryGain * x;
+        const auto notch = lanes.template tick<decltype (keep)::value> (x);
+        left[i] = notch.left * m + dry;
+        right[i] = notch.right * m + dry;
+    };
+
     for (int i = 0; i < count;)
     {
         if (refreshCountdown <= 0)
@@ -252,31 +268,11 @@ void Fazer::process (const float* in, float* left, float* right, int count,
         const int plainEnd = end == count ? end - 1 : end;
 
         for (; i < plainEnd; ++i)
-        {
-            phase += inc;
-
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-
-            const float x = in[i];
-            const float dry = dryGain * x;
-            const auto notch = lanes.tick<false> (x);
-            left[i] = notch.left * m + dry;
-            right[i] = notch.right * m + dry;
-        }
+            step (i, std::false_type {});
 
         for (; i < end; ++i)
         {
-            phase += inc;
-
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-
-            const float x = in[i];
-            const float dry = dryGain * x;
-            const auto notch = lanes.tick<true> (x);
-            left[i] = notch.left * m + dry;
-            right[i] = notch.right * m + dry;
+            step (i, std::true_type {});
             lanes.storeOutputs (local);
         }
     }
