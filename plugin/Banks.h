@@ -1,4 +1,4 @@
-// Ovra — patches and banks.
+// Ovra — patches, banks and the factory banks.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <vector>
 
 namespace Ovra
 {
@@ -27,11 +28,19 @@ struct Patch
     }
 };
 
-/** A named list of patches. */
+/** A named list of patches; a patch's index is its program number. */
 struct Bank
 {
     juce::String name;
     juce::Array<Patch> patches;
 };
+
+/** The four factory banks ("Default", "Tessmar", "Hx", "More patches"), built on the first call
+    from the compiled-in bank and trim texts and never changed afterwards. */
+const std::vector<Bank>& factoryBanks();
+
+/** A bank from a bank text (one patch per line: name, then the 92 values, comma separated) and
+    a trim text (one trim per line, paired with the patches by non-blank line). */
+Bank bankFromTexts (const juce::String& name, const juce::String& bankText, const juce::String& trimText);
 
 } // namespace Ovra

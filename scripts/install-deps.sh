@@ -8,6 +8,7 @@ packages=(
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth valgrind
+    libebur128-dev sox
 )
 
 missing=()

@@ -1,0 +1,106 @@
+// Ovra — patches, banks and the factory banks.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Banks.h"
+
+#include "OvraAssets.h"
+
+#include <cmath>
+
+namespace Ovra
+{
+
+namespace
+{
+    struct FactoryBankRow
+    {
+        const char* name;
+        const char* stem;
+    };
+
+    const FactoryBankRow factoryBankRows[] = {
+        { "Default", "bank1_Default" },
+        { "Tessmar", "bank2_Tessmar" },
+        { "Hx", "bank3_Hx" },
+        { "More patches", "bank4_Patches" },
+    };
+
+    juce::String loadResourceText (const juce::String& resourceName)
+    {
+        int size = 0;
+        const auto* data = OvraAssets::getNamedResource (resourceName.toRawUTF8(), size);
+        return data != nullptr ? juce::String::createStringFromData (data, size) : juce::String();
+    }
+
+    /** Lines that hold something other than white space; LF, CR LF and a lone CR all end a line. */
+    juce::StringArray nonBlankLines (const juce::String& text)
+    {
+        juce::StringArray kept;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            if (line.containsNonWhitespaceChars())
+                kept.add (line);
+        return kept;
+    }
+
+    /** A number field: no number, or one that a float cannot hold, reads as 0. */
+    float readField (const juce::String& field)
+    {
+        const auto v = (float) readFiniteNumber (field);
+        return std::isfinite (v) ? v : 0.0f;
+    }
+
+    float clampTrim (float t)
+    {
+        constexpr float lowest = 0.05f, highest = 50.0f;
+        return t < lowest ? lowest : (t > highest ? highest : t);
+    }
+} // namespace
+
+Bank bankFromTexts (const juce::String& name, const juce::String& bankText, const juce::String& trimText)
+{
+    Bank bank;
+    bank.name = name;
+
+    const auto lines = nonBlankLines (bankText);
+    const auto trims = nonBlankLines (trimText);
+
+    for (int k = 0; k < lines.size(); ++k)
+    {
+        juce::StringArray fields;
+        fields.addTokens (lines[k], ",", "");
+
+        Patch patch;
+        patch.name = fields[0];
+
+        for (int row = 0; row < numParams && row + 1 < fields.size(); ++row)
+            patch.values[(size_t) row] = readField (fields[row + 1]);
+
+        if (k < trims.size())
+            patch.trim = clampTrim (readField (trims[k]));
+
+        bank.patches.add (patch);
+    }
+
+    return bank;
+}
+
+const std::vector<Bank>& factoryBanks()
+{
+    static const std::vector<Bank> banks = []
+    {
+        std::vector<Bank> built;
+
+        for (const auto& row : factoryBankRows)
+        {
+            const juce::String stem (row.stem);
+            built.push_back (bankFromTexts (row.name,
+                                            loadResourceText (stem + "_csv"),
+                                            loadResourceText ("trims_" + stem.fromFirstOccurrenceOf ("_", false, false) + "_txt")));
+        }
+
+        return built;
+    }();
+
+    return banks;
+}
+
+} // namespace Ovra
