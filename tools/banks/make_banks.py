@@ -58,7 +58,7 @@ MORE_CLASSICS = of_families('Basses', 'Leads', 'Brass', 'Percussion', 'Keys', 'P
     of_families('Organs')[:7]
 more_bank = same(of_families('More patches instruments')) + same(MORE_CLASSICS)
 more_bank.insert(more_bank.index(('Fat Brass', SOUNDS['Fat Brass'])) + 1,
-                 variant('Fat Brass', det=0.24, m1b=10, o2_oct=-1, drive=10, cut=4.2, vol=9.5,
+                 variant('Fat Brass', det=0.24, m1b=10, o2_oct=-1, drive=10, cut=4.2, vol=3.0,
                          fe1=4.5, rvmix=-3))
 
 BANKS = [('bank1_Default.csv', default_bank, 128), ('bank2_Tessmar.csv', tessmar_bank, 20),

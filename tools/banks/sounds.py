@@ -44,14 +44,14 @@ PHASER = layer(fzmix=-1.5, fzrate=-6, fztone=5)
 # ---------------------------------------------------------------------------------------------
 # Basses: mono, an octave down, the ladder closed and opened by a short Env1.
 family('Basses')
-BASS = layer(MONO, DRY, b_oct=-1, o2_oct=-1, ftype=LADDER, cut=3.4, res=2, fe1=3.5,
+BASS = layer(MONO, DRY, vol=5.9, b_oct=-1, o2_oct=-1, ftype=LADDER, cut=3.4, res=2, fe1=3.5,
             e1a=0, e1d=5.4, e1s=2, e1r=4, e2a=0, e2d=6, e2s=8, e2r=3.5, drive=2.5, bend=2)
 
 add('Round Bass', BASS, b_wave='Triangle', m1b=10, o2_wave='Square', m2=3, o2_oct=-2, cut=3.0, res=0.5, fe1=2)
 add('Saw Bass', BASS, b_wave='Saw', m1b=8, o2_wave='Saw', m2=8, det=0.07, cut=3.6, fe1=4)
 add('Square Bass', BASS, b_wave='Square', m1b=9, o2_wave='Square', m2=0, cut=3.8, res=1.5, fe1=3)
 add('Acid Bass', BASS, b_wave='Saw', m1b=9, m2=0, b_oct=0, ftype=KORG, cut=3.2, res=7.8, fe1=5,
-    e1d=4.8, e1s=0, porta=-1.5, e2s=10)
+    e1d=4.8, e1s=0, porta=-1.5, e2s=10, drive=5)
 add('Acid Squelch', BASS, b_wave='Square', m1b=9, m2=0, b_oct=0, ftype=ROLAND, cut=3.0, res=8.6,
     fe1=5.5, e1d=5.2, e1s=0, drive=5, porta=-1, gliss='Glide')
 add('Sub Bass', BASS, b_wave='Triangle', m1b=10, m2=0, b_oct=-2, cut=4, res=0, fe1=0, e2r=3)
@@ -83,7 +83,7 @@ add('Hollow Bass', BASS, b_wave='Square', m1b=7, o2_wave='Triangle', m2=9, o2_oc
 # ---------------------------------------------------------------------------------------------
 # Leads: mono with glide, a touch of vibrato, the filter fairly open.
 family('Leads')
-LEAD = layer(MONO, ROOM, VIBRATO, ftype=LADDER, cut=6, res=2, fe1=1.5, e1a=0, e1d=6, e1s=6,
+LEAD = layer(MONO, ROOM, VIBRATO, vol=4.7, ftype=LADDER, cut=6, res=2, fe1=1.5, e1a=0, e1d=6, e1s=6,
             e2a=0, e2d=5, e2s=10, e2r=4.8, porta=-0.6, bend=2, drive=3)
 
 add('Saw Lead', LEAD, b_wave='Saw', m1b=9, o2_wave='Saw', m2=8, det=0.08)
@@ -120,7 +120,7 @@ add('Bender Lead', LEAD, b_wave='Saw', m1b=8, o2_wave='Square', m2=8, o2_oct=-1,
 # ---------------------------------------------------------------------------------------------
 # Pads: slow envelopes, detuned pairs, slow movement, a hall.
 family('Pads')
-PAD = layer(HALL, voices=10, ftype=ROLAND, cut=5.6, res=1.5, e1a=7.2, e1d=8, e1s=5, e1r=8,
+PAD = layer(HALL, vol=3.9, voices=10, ftype=ROLAND, cut=5.6, res=1.5, e1a=7.2, e1d=8, e1s=5, e1r=8,
            e2a=7, e2d=8, e2s=9, e2r=7.6, det=0.1, m1b=8, m2=8, l2rate=-4.5)
 
 add('Warm Pad', PAD, b_wave='Saw', o2_wave='Saw', ftype=LADDER, cut=4.6, res=1, fe1=1.5)
@@ -150,21 +150,22 @@ add('Soft Swell', PAD, b_wave='Triangle', o2_wave='Saw', m2=4, cut=4.4, fe1=2.5,
 add('Evening Pad', PAD, b_wave='Saw', o2_wave='Pulse', o2_pw=3, ftype=KORG, cut=4.8, res=3,
     fe2=1.5, e2a=7.4, fzmix=-3, fzrate=-7)
 add('Resonant Sweep', PAD, b_wave='Saw', o2_wave='Saw', det=0.12, ftype=LADDER, cut=2.2, res=7.5,
-    fe1=5, e1a=8.6, e1d=9, e1s=0, e2a=6.4)
+    fe1=5, e1a=7.4, e1d=9, e1s=0, e2a=6.4)
 add('Crystal Drift', PAD, b_wave='Triangle', o2_wave='Pulse', o2_pw=1.4, o2_oct=1, det=0.3,
     hp=3, cut=7.6, res=4, fl2=1, l2rate=-3, b_l2=1.5, o2_l2=2.5)
 
 # ---------------------------------------------------------------------------------------------
 # Strings: two detuned saws, a gentle Type 2 low pass, bowed attack, delayed vibrato.
 family('Strings')
-STRINGS = layer(ROOM, DELAYED_VIBRATO, voices=10, b_wave='Saw', o2_wave='Saw', m1b=8, m2=8, det=0.12,
+STRINGS = layer(ROOM, DELAYED_VIBRATO, vol=5.6, voices=10, b_wave='Saw', o2_wave='Saw', m1b=8, m2=8, det=0.12,
                ftype=ROLAND, cut=5.9, res=0.5, hp=1.5, e1a=6, e1d=7, e1s=6, e2a=6.2, e2d=7,
                e2s=9, e2r=6.6, rvmix=-3)
 
 add('String Ensemble', STRINGS, fzmix=-2, fzrate=-5.5)
 add('Slow Strings', STRINGS, HALL, e2a=7.6, e2r=7.6, cut=5.3)
 add('Bright Strings', STRINGS, cut=7.4, res=1.5, hp=3, e2a=5.4, det=0.16)
-add('Pizzicato', STRINGS, e2a=0, e2d=5.8, e2s=0, e2r=5.2, e1a=0, e1d=5.2, e1s=0, fe1=2, cut=4.8,
+add('Pizzicato', STRINGS, e2a=0, e2d=7.0, e2s=0, e2r=6.4, e1a=0, e1d=5.6, e1s=0, fe1=2, cut=5.6,
+    m2=4, det=0.25, drive=5,
     b_l1=0, o2_l1=0)
 add('Cello Solo', STRINGS, MONO, o2_oct=-1, b_oct=-1, m2=5, det=0.03, cut=4.6, res=2, e2a=5.2,
     fe1=1.5, porta=-0.8)
@@ -177,7 +178,7 @@ add('Synth Strings', STRINGS, PHASER, b_wave='Pulse', b_pwm='LFO', b_pwmlfo='LFO
 # ---------------------------------------------------------------------------------------------
 # Brass: saws with a filter that swells open in the first fifth of a second.
 family('Brass')
-BRASS = layer(ROOM, voices=8, b_wave='Saw', o2_wave='Saw', m1b=9, m2=7, det=0.06, ftype=LADDER,
+BRASS = layer(ROOM, vol=4.2, voices=8, b_wave='Saw', o2_wave='Saw', m1b=9, m2=7, det=0.06, ftype=LADDER,
              cut=3.4, res=1, fe1=3.5, e1a=5.2, e1d=6.2, e1s=5, e1r=5.5, e2a=3.6, e2d=6, e2s=9,
              e2r=5.4, drive=3)
 
@@ -236,8 +237,8 @@ add('Short Pluck', PLUCK, b_wave='Square', m1b=10, o2_wave='Saw', m2=5, det=-0.1
 add('Resonant Pluck', PLUCK, b_wave='Saw', m1b=10, m2=0, res=7.2, cut=3.2, fe1=5.5, e1d=5.6)
 add('Sync Pluck', PLUCK, b_wave='Saw', m1b=3, o2_wave='Saw', m2=9, sync=8, o2_oct=1,
     det=0.25, detrange='Wide', o2_ab=0.5, abtime=-1.8, cut=4.6, fe1=4)
-add('Guitar Pluck', PLUCK, b_wave='Pulse', b_pw=3, o2_wave='Saw', m1b=8, m2=6, det=0.03,
-    ftype=ROLAND, cut=4.2, res=1.5, fe1=4.5, e1d=6.0, e2d=7.8, drive=4)
+add('Guitar Pluck', PLUCK, b_wave='Pulse', b_pw=3, o2_wave='Saw', m1b=8, m2=6, det=0.12,
+    ftype=ROLAND, cut=7.4, res=1, fe1=2, e1d=6.0, e2d=7.8, drive=3)
 add('Banjo', PLUCK, b_wave='Pulse', b_pw=1.2, m1b=10, hp=4, ftype=KORG, cut=5.2, res=3, fe1=4,
     e1d=5.0, e2d=6.4)
 add('Marimba', PLUCK, b_wave='Triangle', o2_wave='Triangle', o2_oct=2, m1b=10, m2=3, ftype=ROLAND,
@@ -248,7 +249,7 @@ add('Kalimba', PLUCK, b_wave='Triangle', o2_wave='Triangle', det=0.45, detrange=
 # ---------------------------------------------------------------------------------------------
 # Organs: the five footages of Osc1A, gated envelopes, no filter to speak of.
 family('Organs')
-ORGAN = layer(ROOM, voices=12, m1b=0, m1a=9, awave='Triangle', ftype=ROLAND, cut=8.6, res=0,
+ORGAN = layer(ROOM, vol=3.9, voices=12, m1b=0, m1a=9, awave='Triangle', ftype=ROLAND, cut=8.6, res=0,
              e2a=0.6, e2d=5, e2s=10, e2r=3.6, fzmix=-5)
 
 add('Full Organ', ORGAN, f32=4, f16=8, f8=10, f4=8, f2=6, awave='Square', cut=7.6, m1a=7)
@@ -270,16 +271,16 @@ add('Soft Organ', ORGAN, f8=6, f4=6, awave='Triangle', ftype=LADDER, cut=5.8, e2
 # ---------------------------------------------------------------------------------------------
 # Sync and FM: Osc2 reset by Osc1B or phase-modulated by it.
 family('Sync and FM')
-SYNC = layer(ROOM, voices=8, b_wave='Saw', m1b=2, o2_wave='Saw', m2=9, sync=8, detrange='Wide',
+SYNC = layer(ROOM, vol=6.2, voices=8, b_wave='Saw', m1b=2, o2_wave='Saw', m2=9, sync=8, detrange='Wide',
             ftype=LADDER, cut=6.8, res=1, e2a=0, e2d=6, e2s=8, e2r=5)
 FM = layer(ROOM, voices=8, b_wave='Triangle', m1b=0, o2_wave='Triangle', m2=10, fmsrc='Osc1B',
           ftype=ROLAND, cut=8, res=0, e2a=0, e2d=7.6, e2s=0, e2r=6.4)
 
 add('Sync Sweep', SYNC, det=0.1, o2_l2=3.5, o2_l2range='Hi', l2rate=-4.6, l2wave='Sine')
-add('Sync Stab', SYNC, det=0.6, e2d=6, e2s=0, e2r=4.6, o2_ab=0.7, abtime=-1.8, drive=5)
+add('Sync Stab', SYNC, det=0.2, e2d=6, e2s=0, e2r=4.6, o2_ab=0.7, abtime=-1.8, drive=5)
 add('Hard Sync', SYNC, det=0.45, o2_oct=1, fe1=1.5, e1d=6.5, e1s=2, o2_ab=0.3, abtime=-3.5, m1b=4)
 add('FM Bell', FM, HALL, b_oct=1, det=0.583333, detrange='Wide', fm=8.5, e2d=8.8, e2r=8)
-add('FM Growl', FM, MONO, b_wave='Saw', o2_wave='Saw', b_oct=-1, o2_oct=-1, fm=6, fmsrc='Osc1B',
+add('FM Growl', FM, MONO, vol=5.5, b_wave='Saw', o2_wave='Saw', b_oct=-1, o2_oct=-1, fm=6, fmsrc='Osc1B',
     e2d=6, e2s=9, ftype=LADDER, cut=4.4, res=3, fe1=2.5, e1d=6, e1s=2, drive=6, fosc=2)
 add('FM Keys', FM, fm=5, o2_oct=1, m1b=3, e2d=8, fe1=2)
 add('Metallic FM', FM, det=0.72, fm=10, fmsrc='Osc1B', b_wave='Square', e2d=8.2, e2r=7, hp=3,
@@ -313,39 +314,39 @@ add('Kick Drum', DRUM, b_wave='Triangle', b_oct=-2, m1b=10, b_ab=0.5, abtime=-0.
 add('Deep Tom', DRUM, b_wave='Triangle', b_oct=-1, m1b=10, b_ab=0.3, abtime=-2.2, e2d=6.6, mnoise=1,
     cut=5.2)
 add('Snare', DRUM, ROOM, b_wave='Triangle', m1b=6, b_ab=0.2, abtime=-1, mnoise=9, hp=3.5, cut=8.6,
-    e2d=5.8, e2r=5.4)
-add('Hi Hat', DRUM, m1b=0, mnoise=10, hp=7, ftype=KORG, cut=9.6, res=2, e2d=5.2, e2r=4.6)
+    e2d=6.2, e2r=5.8, drive=4)
+add('Hi Hat', DRUM, m1b=0, mnoise=10, hp=7, ftype=KORG, cut=9.6, res=2, e2d=6.0, e2r=5.2, drive=5)
 add('Clap Noise', DRUM, ROOM, m1b=0, mnoise=10, hp=5, ftype=ROLAND, cut=7.6, res=3, e2d=5.6,
     e2r=5.8, fe1=1.5)
 add('Cowbell', DRUM, b_wave='Square', o2_wave='Square', m1b=8, m2=8, b_oct=1, det=0.7,
     detrange='Wide', hp=4, ftype=ROLAND, cut=7, res=3, e2d=6)
 add('Zap Drum', DRUM, b_wave='Square', m1b=9, b_ab=0.8, abtime=-2, abdir='Down', e2d=6.4,
-    ftype=LADDER, cut=5, res=5, fe1=4)
+    ftype=LADDER, cut=6, res=4, fe1=3)
 add('Wood Block', DRUM, b_wave='Triangle', b_oct=1, m1b=10, mring=4, ringsrc='Osc1B',
-    o2_wave='Square', det=0.37, e2d=5.2, e2r=4.8, ftype=KORG, cut=6.8, res=5)
+    o2_wave='Square', det=0.37, e2d=6.0, e2r=5.4, ftype=KORG, cut=6.8, res=3.5, drive=8)
 
 # ---------------------------------------------------------------------------------------------
 # Effects: noise, sweeps and sirens.
 family('Effects')
 FX = layer(HALL, voices=8)
 
-add('Wind', FX, m1b=0, mnoise=10, noisetype='Pink', ftype=ROLAND, cut=5, res=7.6, fl2=2,
-    l2rate=-4.4, l2wave='Sine', fl1=1, l1rate=-6, l1wave='S/H', l1sync=0, e2a=7.5, e2r=8)
-add('Surf', FX, m1b=0, mnoise=10, noisetype='White', ftype=LADDER, cut=4.6, res=1, fl2=3.5,
-    l2rate=-6, l2wave='Sine', e2a=6, e2r=8.4, fzmix=-1, fzrate=-6.5)
+add('Wind', FX, vol=4, m1b=0, mnoise=10, noisetype='Pink', ftype=ROLAND, cut=5, res=7.6, fl1=2,
+    l1rate=-4.4, l1wave='Sine', l1sync=8, fl2=0.3, l2rate=-1.5, l2wave='S/H', e2a=7.5, e2r=8)
+add('Surf', FX, m1b=0, mnoise=10, noisetype='White', ftype=LADDER, cut=4.6, res=1, fl1=3.5,
+    l1rate=-5, l1wave='Sine', l1sync=8, e2a=6, e2r=8.4, fzmix=-1, fzrate=-6.5)
 add('Laser', FX, b_wave='Saw', m1b=0, o2_wave='Square', m2=10, sync=8, o2_ab=0.8, b_ab=0.4,
     abtime=-3.4, e2d=6.6, e2s=0, e2r=6, cut=8, res=3, rvmix=-3)
-add('Siren', FX, MONO, b_wave='Saw', m1b=9, o2_wave='Square', m2=5, b_l1=6, b_l1range='Hi',
+add('Siren', FX, MONO, vol=5, b_wave='Saw', m1b=9, o2_wave='Square', m2=5, b_l1=6, b_l1range='Hi',
     l1rate=-4.4, l1wave='Sine', l1sync=0, cut=7, e2a=2)
-add('Alarm', FX, b_wave='Square', m1b=9, b_l1=2.5, b_l1range='Hi', l1rate=0.1, l1wave='Square',
+add('Alarm', FX, vol=4, b_wave='Square', m1b=9, b_l1=2.5, b_l1range='Hi', l1rate=0.1, l1wave='Square',
     l1sync=0, cut=6.4, ftype=ROLAND, rvmix=-3.6)
-add('Bubbles', FX, b_wave='Triangle', m1b=10, b_l1=7, b_l1range='Hi', l1rate=-1.6, l1wave='S/H',
-    l1sync=0, ftype=ROLAND, cut=5.5, res=7, fl1=1.5, e2d=7, e2s=8)
-add('Random Bleeps', FX, b_wave='Square', m1b=9, b_l2=10, b_l2range='Hi', l2rate=-0.8,
+add('Bubbles', FX, vol=4, b_wave='Triangle', m1b=10, b_l1=4, b_l1range='Hi', l1rate=0, l1wave='S/H',
+    l1sync=0, ftype=ROLAND, cut=5.5, res=3, fl1=1.5, e2d=7, e2s=8)
+add('Random Bleeps', FX, vol=4, b_wave='Square', m1b=9, b_l2=4, b_l2range='Hi', l2rate=0,
     l2wave='S/H', ftype=KORG, cut=6, res=5.5, fl2=1.2, e2s=10)
 add('Thunder', FX, m1b=0, mnoise=10, noisetype='Pink', ftype=LADDER, cut=2.4, res=2, fe1=4,
     e1a=0, e1d=7.8, e1s=0, e2a=0, e2d=9, e2s=0, e2r=8.6, drive=7, rvmix=-1.5, rvsize=9.5)
-add('Sci-Fi Drone', FX, b_wave='Saw', m1b=6, o2_wave='Pulse', m2=6, det=0.03, mring=6,
+add('Sci-Fi Drone', FX, vol=5, b_wave='Saw', m1b=6, o2_wave='Pulse', m2=6, det=0.03, mring=6,
     ringsrc='Static', ringpitch=3.6, cut=4.4, res=6.5, fl2=2, l2rate=-5.5, e2a=6.5, e2r=8,
     fzmix=0, fzrate=-7.2)
 
@@ -373,7 +374,7 @@ add('Rising Lead', SOLO, b_wave='Square', m1b=9, o2_wave='Saw', m2=7, o2_oct=1, 
     b_ab=0.2, o2_ab=0.2, abdir='Up', abtime=-4, cut=5.8)
 add('Gliss Solo', SOLO, b_wave='Saw', m1b=9, o2_wave='Pulse', o2_pw=3, m2=6, gliss='Gliss',
     porta=-4.2, cut=6.0, res=2)
-add('Reso Solo', SOLO, b_wave='Saw', m1b=10, m2=0, ftype=ROLAND, cut=4.2, res=8.2, fe1=3,
+add('Reso Solo', SOLO, vol=3.6, b_wave='Saw', m1b=10, m2=0, ftype=ROLAND, cut=4.2, res=8.2, fe1=3,
     e1a=4.4, e1d=7, e1s=3, fl1=0.4)
 add('Dirty Square', SOLO, b_wave='Square', m1b=10, o2_wave='Square', m2=9, o2_oct=-1, det=0.04,
     drive=10, cut=4.8, res=1)
@@ -399,13 +400,13 @@ add('Night Drive', LEAD, WASH, b_wave='Saw', m1b=9, o2_wave='Saw', m2=8, det=0.1
 add('Spiral Bells', FM, WASH, b_oct=1, det=0.4167, detrange='Wide', fm=6.5, e2d=8.6, e2r=8.2,
     fzmix=0.8, fzrate=-4.2)
 add('Fog Bank', PAD, WASH, m1b=0, m2=0, mnoise=10, noisetype='Pink', cut=4.4, res=8.4,
-    ftype=ROLAND, fl2=0.8, e2a=7.8)
+    ftype=ROLAND, fl1=0.8, l1rate=-4.5, l1sync=8, e2a=7.8)
 add('Pulse Chorus', PAD, WASH, b_wave='Pulse', b_pw=5.5, b_pwm='LFO', b_pwmlfo='LFO1', l1rate=-2.2,
     l1sync=0, o2_wave='Pulse', o2_pwm='LFO', o2_pw=4.5, e2a=4.5, e2r=6.4, cut=6.6)
 add('Wide Keys', KEYS, WASH, b_wave='Triangle', o2_wave='Saw', m1b=10, m2=4, det=0.18, cut=5.4,
     fe1=2.5, fzmix=0.5)
-add('Cosmic Rain', FX, WASH, b_wave='Triangle', m1b=9, b_l2=5, b_l2range='Hi', l2wave='S/H',
-    l2rate=0, ftype=ROLAND, cut=7.6, res=5, e2a=0, e2d=6.4, e2s=4, e2r=8, fzmix=1.5)
+add('Cosmic Rain', FX, WASH, b_wave='Triangle', m1b=9, b_l2=3, b_l2range='Hi', l2wave='S/H',
+    l2rate=0, ftype=ROLAND, cut=7.6, res=3, e2a=0, e2d=6.4, e2s=4, e2r=8, fzmix=1.5)
 add('Slow Phaser', PAD, WASH, b_wave='Saw', o2_wave='Square', det=0.08, cut=6.4, fzmix=2,
     fzrate=-8, fztone=9)
 
