@@ -40,12 +40,11 @@ tessmar_bank = same(of_families('Tessmar solo')[:6]) + \
 
 
 def hx_colour(name):
-    """Hx plays the core sounds through a slow phaser and a larger room."""
-    s = SOUNDS[name]
-    changes = dict(rvsize=min(10, s['rvsize'] + 1.5), rvmix=min(0, s['rvmix'] + 0.6))
-    if s['fzmix'] <= -4:
-        changes.update(fzmix=-2.6, fzrate=-6.2, fztone=4.5)
-    return variant(name, **changes)
+    """Hx plays the core sounds through a slow phaser; the rest of the voice stays as it is, so the
+    sound keeps its loudness and its trim."""
+    if SOUNDS[name]['fzmix'] > -4:
+        return (name, SOUNDS[name])
+    return variant(name, fzmix=-2.6, fzrate=-6.2, fztone=4.5)
 
 
 HX_CLASSICS = of_families('Pads', 'Strings', 'Keys', 'Plucks', 'Organs', 'Sync and FM', 'Bells',
