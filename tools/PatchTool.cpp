@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -255,44 +256,52 @@ struct TrimGroup
     bool silent = false;
 };
 
-int trimCommand (const juce::File& assets, const juce::StringArray& args)
+/** Phrase and chord of every value set, heard at its final trim. */
+struct FinalRenders
 {
-    const auto targetText = optionValue (args, "--target");
-    const double target = targetText.isEmpty() ? OvraAudition::targetLoudness : Ovra::readFiniteNumber (targetText);
-    const auto start = std::chrono::steady_clock::now();
-    const auto banks = loadBanks (assets);
+    std::vector<double> phraseLufs, chordLufs;
+    std::vector<float> peakDb;
+};
 
-    // Every patch, and every distinct value set once: identical patches share their renders.
-    std::vector<Selected> patches;
-    std::vector<int> setOf;
-    std::vector<const Ovra::Patch*> sets;
-    std::map<std::array<float, Ovra::numParams>, int> setIds;
-
-    for (int b = 0; b < numBanks; ++b)
+/** Every patch of an assets folder on its way to a trim. Identical patches share one value set,
+    so each sound is rendered once however often the banks carry it. */
+struct TrimRun
+{
+    TrimRun (double targetLufs, std::vector<LoadedBank> loaded)
+        : target (targetLufs), banks (std::move (loaded))
     {
-        const auto& list = banks[(size_t) b].bank.patches;
-        for (int k = 0; k < list.size(); ++k)
-        {
-            const auto& patch = list.getReference (k);
-            const auto found = setIds.emplace (patch.values, (int) sets.size());
-            if (found.second)
-                sets.push_back (&patch);
+    }
 
-            patches.push_back ({ b + 1, k, &patch });
-            setOf.push_back (found.first->second);
+    const double target;
+    const std::vector<LoadedBank> banks;
+    std::vector<Selected> patches;          // point into banks
+    std::vector<const Ovra::Patch*> sets;   // each distinct value set once
+    std::vector<int> setOf;                 // patch -> value set
+    std::vector<TrimGroup> groups;
+    std::vector<int> groupOf;               // patch -> group
+
+    void collectPatches()
+    {
+        std::map<std::array<float, Ovra::numParams>, int> setIds;
+
+        for (int b = 0; b < numBanks; ++b)
+        {
+            const auto& list = banks[(size_t) b].bank.patches;
+            for (int k = 0; k < list.size(); ++k)
+            {
+                const auto& patch = list.getReference (k);
+                const auto found = setIds.emplace (patch.values, (int) sets.size());
+                if (found.second)
+                    sets.push_back (&patch);
+
+                patches.push_back ({ b + 1, k, &patch });
+                setOf.push_back (found.first->second);
+            }
         }
     }
 
-    if (patches.empty())
-    {
-        std::fprintf (stderr, "no banks in %s\n", assets.getFullPathName().toRawUTF8());
-        return 1;
-    }
-
-    std::fprintf (stderr, "%d patches, %d distinct\n", (int) patches.size(), (int) sets.size());
-
-    // Phrase loudness of each value set at one trim per set.
-    auto loudnessAt = [&] (const std::vector<float>& trims)
+    /** Phrase loudness of each value set at one trim per set. */
+    std::vector<double> loudnessAt (const std::vector<float>& trims) const
     {
         std::vector<double> lufs (sets.size());
         parallelFor ((int) sets.size(), [&] (int s)
@@ -300,12 +309,14 @@ int trimCommand (const juce::File& assets, const juce::StringArray& args)
             lufs[(size_t) s] = OvraAudition::integratedLoudness (OvraAudition::render (*sets[(size_t) s], OvraAudition::phrase(), trims[(size_t) s]));
         });
         return lufs;
-    };
+    }
 
-    // Loudness at trim 1. One too quiet for the meter's gate is heard again at the highest trim
-    // and its level at trim 1 inferred from that.
-    auto baseline = loudnessAt (std::vector<float> (sets.size(), 1.0f));
+    /** Loudness at trim 1. One too quiet for the meter's gate is heard again at the highest trim
+        and its level at trim 1 inferred from that. */
+    std::vector<double> baselineLoudness() const
     {
+        auto baseline = loudnessAt (std::vector<float> (sets.size(), 1.0f));
+
         std::vector<int> quiet;
         for (size_t s = 0; s < sets.size(); ++s)
             if (! std::isfinite (baseline[s]))
@@ -319,155 +330,203 @@ int trimCommand (const juce::File& assets, const juce::StringArray& args)
 
         for (size_t q = 0; q < quiet.size(); ++q)
             baseline[(size_t) quiet[q]] = loud[q] - toDb (highestTrim);
+
+        return baseline;
     }
 
-    // Group by name; within a name, split where loudness jumps by more than groupSpreadDb.
-    std::map<juce::String, std::vector<int>> byName;
-    for (size_t i = 0; i < patches.size(); ++i)
-        byName[patches[i].patch->name.trim()].push_back ((int) i);
-
-    std::vector<TrimGroup> groups;
-    std::vector<int> groupOf (patches.size(), -1);
-
-    for (auto& [name, members] : byName)
+    /** Groups by name; within a name, splits where loudness jumps by more than groupSpreadDb. */
+    void groupByName (const std::vector<double>& baseline)
     {
-        std::stable_sort (members.begin(), members.end(), [&] (int a, int b)
+        std::map<juce::String, std::vector<int>> byName;
+        for (size_t i = 0; i < patches.size(); ++i)
+            byName[patches[i].patch->name.trim()].push_back ((int) i);
+
+        groupOf.assign (patches.size(), -1);
+
+        for (auto& [name, members] : byName)
         {
-            return baseline[(size_t) setOf[(size_t) a]] < baseline[(size_t) setOf[(size_t) b]];
-        });
-
-        const int first = (int) groups.size();
-        double groupLowest = 0.0;
-
-        for (auto i : members)
-        {
-            const double l = baseline[(size_t) setOf[(size_t) i]];
-            const bool silent = ! std::isfinite (l);
-
-            if ((int) groups.size() == first || groups.back().silent != silent
-                || (! silent && l - groupLowest > groupSpreadDb))
+            std::stable_sort (members.begin(), members.end(), [&] (int a, int b)
             {
-                groups.push_back ({ name, {}, 1.0f, silent });
-                groupLowest = l;
+                return baseline[(size_t) setOf[(size_t) a]] < baseline[(size_t) setOf[(size_t) b]];
+            });
+
+            const int first = (int) groups.size();
+            double groupLowest = 0.0;
+
+            for (auto i : members)
+            {
+                const double l = baseline[(size_t) setOf[(size_t) i]];
+                const bool silent = ! std::isfinite (l);
+
+                if ((int) groups.size() == first || groups.back().silent != silent
+                    || (! silent && l - groupLowest > groupSpreadDb))
+                {
+                    groups.push_back ({ name, {}, 1.0f, silent });
+                    groupLowest = l;
+                }
+
+                groups.back().occurrences.push_back (i);
+                groupOf[(size_t) i] = (int) groups.size() - 1;
             }
 
-            groups.back().occurrences.push_back (i);
-            groupOf[(size_t) i] = (int) groups.size() - 1;
+            if ((int) groups.size() - first > 1)
+                std::printf ("split: \"%s\" spans more than %.1f dB; %d trims\n",
+                             name.toRawUTF8(), groupSpreadDb, (int) groups.size() - first);
         }
-
-        if ((int) groups.size() - first > 1)
-            std::printf ("split: \"%s\" spans more than %.1f dB; %d trims\n",
-                         name.toRawUTF8(), groupSpreadDb, (int) groups.size() - first);
     }
 
-    auto meanLoudness = [&] (const TrimGroup& g, const std::vector<double>& lufs)
+    double meanLoudness (const TrimGroup& g, const std::vector<double>& lufs) const
     {
         double sum = 0.0;
         for (auto i : g.occurrences)
             sum += lufs[(size_t) setOf[(size_t) i]];
         return sum / (double) g.occurrences.size();
-    };
+    }
 
-    for (auto& g : groups)
-        if (! g.silent)
-            g.trim = clampTrim (std::pow (10.0, (target - meanLoudness (g, baseline)) / 20.0));
-
-    auto setTrims = [&]
+    /** Each value set at the trim of its group. */
+    std::vector<float> setTrims() const
     {
         std::vector<float> trims (sets.size(), 1.0f);
         for (size_t i = 0; i < patches.size(); ++i)
             trims[(size_t) setOf[i]] = groups[(size_t) groupOf[i]].trim;
         return trims;
-    };
+    }
 
-    // The output stage saturates a little, so loudness does not follow the trim exactly.
-    for (int pass = 0; pass < correctionPasses; ++pass)
+    void solveTrims (const std::vector<double>& baseline)
     {
-        const auto lufs = loudnessAt (setTrims());
-
         for (auto& g : groups)
+            if (! g.silent)
+                g.trim = clampTrim (std::pow (10.0, (target - meanLoudness (g, baseline)) / 20.0));
+
+        // The output stage saturates a little, so loudness does not follow the trim exactly.
+        for (int pass = 0; pass < correctionPasses; ++pass)
         {
-            const double mean = meanLoudness (g, lufs);
-            if (! g.silent && std::isfinite (mean))
-                g.trim = clampTrim (g.trim * std::pow (10.0, (target - mean) / 20.0));
+            const auto lufs = loudnessAt (setTrims());
+
+            for (auto& g : groups)
+            {
+                const double mean = meanLoudness (g, lufs);
+                if (! g.silent && std::isfinite (mean))
+                    g.trim = clampTrim (g.trim * std::pow (10.0, (target - mean) / 20.0));
+            }
         }
+
+        // What is written is what is checked: four decimals, as the instrument will read them.
+        for (auto& g : groups)
+            g.trim = (float) (std::round ((double) g.trim * 10000.0) / 10000.0);
     }
 
-    // What is written is what is checked: four decimals, as the instrument will read them.
-    for (auto& g : groups)
-        g.trim = (float) (std::round ((double) g.trim * 10000.0) / 10000.0);
-
-    const auto finalTrims = setTrims();
-    std::vector<double> finalLufs (sets.size()), chordLufs (sets.size());
-    std::vector<float> finalPeakDb (sets.size());
-
-    parallelFor ((int) sets.size(), [&] (int s)
+    FinalRenders renderFinal() const
     {
-        const auto& patch = *sets[(size_t) s];
-        const auto trim = finalTrims[(size_t) s];
-        const auto played = OvraAudition::render (patch, OvraAudition::phrase(), trim);
-        finalLufs[(size_t) s] = OvraAudition::integratedLoudness (played);
-        finalPeakDb[(size_t) s] = 20.0f * std::log10 (OvraAudition::peak (played));
-        chordLufs[(size_t) s] = OvraAudition::integratedLoudness (OvraAudition::render (patch, OvraAudition::middleCChord(), trim));
-    });
+        const auto trims = setTrims();
+        FinalRenders heard { std::vector<double> (sets.size()), std::vector<double> (sets.size()),
+                             std::vector<float> (sets.size()) };
 
-    // One trim per patch in bank order, CR LF line ends.
-    bool writeFailed = false;
-    for (int b = 0; b < numBanks; ++b)
-    {
-        if (! banks[(size_t) b].present)
-            continue;
-
-        juce::String text;
-        for (size_t i = 0; i < patches.size(); ++i)
-            if (patches[i].bank == b + 1)
-                text << juce::String::formatted ("%.4f", (double) groups[(size_t) groupOf[i]].trim) << "\r\n";
-
-        const auto file = assets.getChildFile (bankFiles[b].trims);
-        if (! file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        parallelFor ((int) sets.size(), [&] (int s)
         {
-            std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
-            writeFailed = true;
-        }
+            const auto& patch = *sets[(size_t) s];
+            const auto trim = trims[(size_t) s];
+            const auto played = OvraAudition::render (patch, OvraAudition::phrase(), trim);
+            heard.phraseLufs[(size_t) s] = OvraAudition::integratedLoudness (played);
+            heard.peakDb[(size_t) s] = 20.0f * std::log10 (OvraAudition::peak (played));
+            heard.chordLufs[(size_t) s] = OvraAudition::integratedLoudness (OvraAudition::render (patch, OvraAudition::middleCChord(), trim));
+        });
+
+        return heard;
     }
 
-    // Report.
-    auto label = [&] (size_t i)
+    /** One trim per patch in bank order, CR LF line ends. False if any file could not be written. */
+    bool writeTrims (const juce::File& assets) const
+    {
+        bool written = true;
+        for (int b = 0; b < numBanks; ++b)
+        {
+            if (! banks[(size_t) b].present)
+                continue;
+
+            juce::String text;
+            for (size_t i = 0; i < patches.size(); ++i)
+                if (patches[i].bank == b + 1)
+                    text << juce::String::formatted ("%.4f", (double) groups[(size_t) groupOf[i]].trim) << "\r\n";
+
+            const auto file = assets.getChildFile (bankFiles[b].trims);
+            if (! file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            {
+                std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
+                written = false;
+            }
+        }
+
+        return written;
+    }
+
+    juce::String label (size_t i) const
     {
         return juce::String (patches[i].bank) + "/" + juce::String (patches[i].index) + " \"" + patches[i].patch->name + "\"";
-    };
-
-    std::vector<double> loudnessAfter;
-    float trimLow = highestTrim, trimHigh = lowestTrim;
-
-    for (size_t i = 0; i < patches.size(); ++i)
-    {
-        const auto s = (size_t) setOf[i];
-        const auto& g = groups[(size_t) groupOf[i]];
-        trimLow = juce::jmin (trimLow, g.trim);
-        trimHigh = juce::jmax (trimHigh, g.trim);
-        loudnessAfter.push_back (finalLufs[s]);
-
-        if (g.silent)
-            std::printf ("%s: silent on the phrase even at trim %.0f; trim left at 1\n", label (i).toRawUTF8(), (double) highestTrim);
-        if (g.trim < usualTrimLow || g.trim > usualTrimHigh)
-            std::printf ("%s: trim %.4f outside %.4f..%.4f\n", label (i).toRawUTF8(), (double) g.trim, (double) usualTrimLow, (double) usualTrimHigh);
-        if (finalPeakDb[s] > peakCeilingDb)
-            std::printf ("%s: phrase peak %.2f dBFS\n", label (i).toRawUTF8(), (double) finalPeakDb[s]);
-        if (chordLufs[s] < silentLufs)
-            std::printf ("%s: silent on the chord (%.1f LUFS)\n", label (i).toRawUTF8(), chordLufs[s]);
-        else if (std::abs (chordLufs[s] - target) > chordToleranceDb)
-            std::printf ("%s: chord %.2f LUFS, %+.2f dB from the target\n", label (i).toRawUTF8(), chordLufs[s], chordLufs[s] - target);
     }
 
-    std::sort (loudnessAfter.begin(), loudnessAfter.end());
-    std::printf ("phrase loudness after trim: lowest %.2f, median %.2f, highest %.2f LUFS (target %.2f)\n",
-                 loudnessAfter.front(), loudnessAfter[loudnessAfter.size() / 2], loudnessAfter.back(), target);
-    std::printf ("trims: %.4f .. %.4f over %d patches, %d groups\n",
-                 (double) trimLow, (double) trimHigh, (int) patches.size(), (int) groups.size());
-    std::fprintf (stderr, "trim took %.1f s\n", secondsSince (start));
+    /** Patches worth a look, then the spread of loudness and trims. */
+    void report (const FinalRenders& heard) const
+    {
+        std::vector<double> loudnessAfter;
+        float trimLow = highestTrim, trimHigh = lowestTrim;
 
-    return writeFailed ? 1 : 0;
+        for (size_t i = 0; i < patches.size(); ++i)
+        {
+            const auto s = (size_t) setOf[i];
+            const auto& g = groups[(size_t) groupOf[i]];
+            const auto chord = heard.chordLufs[s];
+            trimLow = juce::jmin (trimLow, g.trim);
+            trimHigh = juce::jmax (trimHigh, g.trim);
+            loudnessAfter.push_back (heard.phraseLufs[s]);
+
+            if (g.silent)
+                std::printf ("%s: silent on the phrase even at trim %.0f; trim left at 1\n", label (i).toRawUTF8(), (double) highestTrim);
+            if (g.trim < usualTrimLow || g.trim > usualTrimHigh)
+                std::printf ("%s: trim %.4f outside %.4f..%.4f\n", label (i).toRawUTF8(), (double) g.trim, (double) usualTrimLow, (double) usualTrimHigh);
+            if (heard.peakDb[s] > peakCeilingDb)
+                std::printf ("%s: phrase peak %.2f dBFS\n", label (i).toRawUTF8(), (double) heard.peakDb[s]);
+            if (chord < silentLufs)
+                std::printf ("%s: silent on the chord (%.1f LUFS)\n", label (i).toRawUTF8(), chord);
+            else if (std::abs (chord - target) > chordToleranceDb)
+                std::printf ("%s: chord %.2f LUFS, %+.2f dB from the target\n", label (i).toRawUTF8(), chord, chord - target);
+        }
+
+        std::sort (loudnessAfter.begin(), loudnessAfter.end());
+        std::printf ("phrase loudness after trim: lowest %.2f, median %.2f, highest %.2f LUFS (target %.2f)\n",
+                     loudnessAfter.front(), loudnessAfter[loudnessAfter.size() / 2], loudnessAfter.back(), target);
+        std::printf ("trims: %.4f .. %.4f over %d patches, %d groups\n",
+                     (double) trimLow, (double) trimHigh, (int) patches.size(), (int) groups.size());
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (TrimRun)
+};
+
+int trimCommand (const juce::File& assets, const juce::StringArray& args)
+{
+    const auto targetText = optionValue (args, "--target");
+    const double target = targetText.isEmpty() ? OvraAudition::targetLoudness : Ovra::readFiniteNumber (targetText);
+    const auto start = std::chrono::steady_clock::now();
+    TrimRun run (target, loadBanks (assets));
+
+    run.collectPatches();
+    if (run.patches.empty())
+    {
+        std::fprintf (stderr, "no banks in %s\n", assets.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    std::fprintf (stderr, "%d patches, %d distinct\n", (int) run.patches.size(), (int) run.sets.size());
+
+    const auto baseline = run.baselineLoudness();
+    run.groupByName (baseline);
+    run.solveTrims (baseline);
+    const auto heard = run.renderFinal();
+    const bool written = run.writeTrims (assets);
+    run.report (heard);
+
+    std::fprintf (stderr, "trim took %.1f s\n", secondsSince (start));
+    return written ? 0 : 1;
 }
 
 void printUsage()
