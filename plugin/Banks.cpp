@@ -41,19 +41,22 @@ namespace
         return kept;
     }
 
-    /** A number field: no number, or one that a float cannot hold, reads as 0. */
-    float readField (const juce::String& field)
+    float clampFloat (float x, float lo, float hi)
     {
-        const auto v = (float) readFiniteNumber (field);
-        return std::isfinite (v) ? v : 0.0f;
+        return x < lo ? lo : (hi < x ? hi : x);
     }
 
     float clampTrim (float t)
     {
-        constexpr float lowest = 0.05f, highest = 50.0f;
-        return t < lowest ? lowest : (t > highest ? highest : t);
+        return clampFloat (t, 0.05f, 50.0f);
     }
 } // namespace
+
+float readFloatField (const juce::String& field)
+{
+    const auto v = (float) readFiniteNumber (field);
+    return std::isfinite (v) ? v : 0.0f;
+}
 
 Bank bankFromTexts (const juce::String& name, const juce::String& bankText, const juce::String& trimText)
 {
@@ -72,15 +75,49 @@ Bank bankFromTexts (const juce::String& name, const juce::String& bankText, cons
         patch.name = fields[0];
 
         for (int row = 0; row < numParams && row + 1 < fields.size(); ++row)
-            patch.values[(size_t) row] = readField (fields[row + 1]);
+            patch.values[(size_t) row] = readFloatField (fields[row + 1]);
 
         if (k < trims.size())
-            patch.trim = clampTrim (readField (trims[k]));
+            patch.trim = clampTrim (readFloatField (trims[k]));
 
         bank.patches.add (patch);
     }
 
     return bank;
+}
+
+juce::String patchToBankRow (const Patch& patch)
+{
+    // Commas separate the fields and line breaks the rows, so neither may stay in a name.
+    juce::String row = patch.name.replaceCharacters (",\r\n", "   ");
+    row << "," << juce::String ((double) patch.trim, 4);
+
+    for (const auto v : patch.values)
+        row << "," << juce::String ((double) v, 5);
+
+    return row;
+}
+
+bool patchFromBankRow (const juce::String& row, Patch& patch)
+{
+    juce::StringArray fields;
+    fields.addTokens (row, ",", "");
+
+    if (fields.size() < 2)
+        return false;
+
+    Patch read;
+    read.name = fields[0];
+    read.trim = clampTrim (readFloatField (fields[1]));
+
+    for (int j = 0; j < numParams && j + 2 < fields.size(); ++j)
+    {
+        const auto& def = paramDefs[j];
+        read.values[(size_t) j] = clampFloat (readFloatField (fields[j + 2]), juce::jmin (def.from, def.to), juce::jmax (def.from, def.to));
+    }
+
+    patch = read;
+    return true;
 }
 
 const std::vector<Bank>& factoryBanks()

@@ -43,4 +43,16 @@ const std::vector<Bank>& factoryBanks();
     a trim text (one trim per line, paired with the patches by non-blank line). */
 Bank bankFromTexts (const juce::String& name, const juce::String& bankText, const juce::String& trimText);
 
+/** One patch as one line: name (commas and line breaks as spaces), trim to 4 decimals, then the
+    92 values to 5 decimals, comma separated. */
+juce::String patchToBankRow (const Patch& patch);
+
+/** Reads a patchToBankRow line into a fresh patch, clamping the trim to 0.05..50 and each value
+    into its row's range; a field that holds no finite number reads as 0 first. False, with the
+    patch untouched, when the row has fewer than two fields. */
+bool patchFromBankRow (const juce::String& row, Patch& patch);
+
+/** A number field from outside text: no number, or one a float cannot hold, reads as 0. */
+float readFloatField (const juce::String& field);
+
 } // namespace Ovra

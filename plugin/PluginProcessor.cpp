@@ -1,10 +1,22 @@
-// Ovra — the processor that every deliverable's wrapper creates.
+// Ovra — the processor that every deliverable's wrapper creates, and its programs.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginProcessor.h"
 
 #include "ParamLayout.h"
 
-#include <cmath>
+namespace
+{
+/** Indices are compared unsigned, so a negative one is out of range as well. */
+bool inRange (int index, int count)
+{
+    return (unsigned) index < (unsigned) count;
+}
+
+void notifyProgramChanged (juce::AudioProcessor& processor)
+{
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+} // namespace
 
 OvraProcessor::OvraProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -15,6 +27,17 @@ OvraProcessor::OvraProcessor()
 
     // Build the name table here so its first use never falls on the audio thread.
     juce::ignoreUnused (Ovra::ids());
+
+    // Program start-up: the first occurrence of a name gives its trim.
+    for (const auto& bank : Ovra::factoryBanks())
+        for (const auto& patch : bank.patches)
+            trimsByName.emplace (patch.name, patch.trim);
+
+    // The current bank is never empty, even if the first factory bank were.
+    patches.add (Ovra::Patch());
+    bankName = "Bank";
+    factoryBank = -1;
+    loadFactoryBank (0);
 }
 
 juce::AudioProcessorEditor* OvraProcessor::createEditor()
@@ -22,6 +45,7 @@ juce::AudioProcessorEditor* OvraProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+//==============================================================================
 int OvraProcessor::getNumPrograms()
 {
     return juce::jmax (1, patches.size());
@@ -32,44 +56,78 @@ int OvraProcessor::getCurrentProgram()
     return currentProgram.load();
 }
 
-void OvraProcessor::setCurrentProgram (int)
+void OvraProcessor::setCurrentProgram (int index)
 {
+    if (! inRange (index, patches.size()))
+        return;
+
+    currentProgram = index;
+    applyPatch (patches.getReference (index));
 }
 
 const juce::String OvraProcessor::getProgramName (int index)
 {
-    return juce::isPositiveAndBelow (index, patches.size()) ? patches.getReference (index).name : juce::String();
+    return inRange (index, patches.size()) ? patches.getReference (index).name : juce::String();
 }
 
-void OvraProcessor::changeProgramName (int, const juce::String&)
+void OvraProcessor::changeProgramName (int index, const juce::String& newName)
 {
-}
-
-void OvraProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto tree = apvts.copyState();
-
-    if (auto xml = tree.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    if (! inRange (index, patches.size()))
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    const auto trimmed = newName.trim();
+    if (trimmed.isEmpty())
+        return;
 
-    // A stored value that is no finite number falls back to the parameter's default.
-    for (auto child : tree)
-        if (child.hasProperty ("value") && ! std::isfinite (child.getProperty ("value").toString().getDoubleValue()))
-            child.removeProperty ("value", nullptr);
-
-    apvts.replaceState (tree);
+    // Commas would split the name when the bank travels as rows.
+    patches.getReference (index).name = trimmed.replaceCharacter (',', ' ').substring (0, 40);
+    factoryBank = -1;
+    notifyProgramChanged (*this);
 }
 
+//==============================================================================
+void OvraProcessor::loadFactoryBank (int index)
+{
+    const auto& banks = Ovra::factoryBanks();
+
+    if (! inRange (index, (int) banks.size()) || banks[(size_t) index].patches.isEmpty())
+        return;
+
+    patches = banks[(size_t) index].patches;
+    bankName = banks[(size_t) index].name;
+    factoryBank = index;
+    currentProgram = 0;
+    setCurrentProgram (0);
+    notifyProgramChanged (*this);
+}
+
+void OvraProcessor::applyPatch (const Ovra::Patch& patch)
+{
+    patchTrim = patch.trim;
+
+    for (int row = 0; row < Ovra::numParams; ++row)
+        if (auto* parameter = apvts.getParameter (Ovra::paramDefs[row].id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (patch.values[(size_t) row]));
+
+    voiceResetRequest = true;
+}
+
+void OvraProcessor::initPatch()
+{
+    auto& current = patches.getReference (currentProgram.load());
+    current = Ovra::Patch();
+    factoryBank = -1;
+    applyPatch (current);
+    notifyProgramChanged (*this);
+}
+
+void OvraProcessor::captureCurrentValues (Ovra::Patch& patch) const
+{
+    for (int row = 0; row < Ovra::numParams; ++row)
+        patch.values[(size_t) row] = rawParams[(size_t) row]->load();
+}
+
+//==============================================================================
 bool OvraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();

@@ -46,6 +46,27 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    //==============================================================================
+    // Patch operations (message thread).
+
+    /** Makes a copy of factory bank `index` the current bank and applies its first patch. An
+        index out of range, or a bank without patches, changes nothing. */
+    void loadFactoryBank (int index);
+
+    /** Puts a patch into effect: its trim, every parameter (each reported to the host), and a
+        release of the sounding voices at the next block. */
+    void applyPatch (const Ovra::Patch& patch);
+
+    /** Replaces the current patch by the default "Init" patch and applies it. */
+    void initPatch();
+
+    /** Copies the live parameter values into the patch; its name and trim stay. */
+    void captureCurrentValues (Ovra::Patch& patch) const;
+
+    /** A restored "bankData" keeps at most this many patches, and a longer text is refused. */
+    static constexpr int maxBankRows = 4096;
+    static constexpr int maxBankDataChars = 4 * 1024 * 1024;
+
     /** The raw value of a table row, in panel units; safe on any thread. */
     float rawValue (int row) const noexcept { return rawParams[(size_t) row]->load(); }
 

@@ -26,10 +26,11 @@ TEST (Processor, DescribesItselfToHosts)
 TEST (Processor, RawPointersFollowTheTableRows)
 {
     OvraProcessor p;
+    const auto& first = Ovra::factoryBanks()[0].patches.getReference (0);
     for (int row = 0; row < Ovra::numParams; ++row)
     {
         ASSERT_NE (p.rawParams[(size_t) row], nullptr);
-        EXPECT_FLOAT_EQ (p.rawValue (row), Ovra::paramDefs[row].defaultValue);
+        EXPECT_NEAR (p.rawValue (row), first.values[(size_t) row], 1.0e-5f) << Ovra::paramDefs[row].name;
     }
 
     auto* volume = p.apvts.getParameter (Ovra::paramDefs[Ovra::volume].id);
@@ -65,12 +66,17 @@ TEST (Processor, TwoInstancesKeepTheirOwnState)
     auto* pa = a.apvts.getParameter (Ovra::paramDefs[Ovra::filterFreq].id);
     pa->setValueNotifyingHost (0.25f);
 
+    const auto& first = Ovra::factoryBanks()[0].patches.getReference (0);
     EXPECT_FLOAT_EQ (a.rawValue (Ovra::filterFreq), 2.5f);
-    EXPECT_FLOAT_EQ (b.rawValue (Ovra::filterFreq), 10.0f);
+    EXPECT_NEAR (b.rawValue (Ovra::filterFreq), first.values[Ovra::filterFreq], 1.0e-5f);
     EXPECT_NE (a.rawParams[0], b.rawParams[0]);
 
     a.patchTrim = 0.5f;
-    EXPECT_FLOAT_EQ (b.patchTrim.load(), 1.0f);
+    EXPECT_FLOAT_EQ (b.patchTrim.load(), first.trim);
+
+    a.changeProgramName (3, "Mine");
+    EXPECT_EQ (a.getProgramName (3), "Mine");
+    EXPECT_EQ (b.getProgramName (3), Ovra::factoryBanks()[0].patches[3].name);
 }
 
 TEST (Processor, StateRoundTripsAndIgnoresWhatItCannotUse)

@@ -1,0 +1,114 @@
+// Ovra — the plug-in state the host stores: the parameter tree with the bank and program.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PluginProcessor.h"
+
+#include "XmlGuard.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier programId ("program"), trimId ("trim"), factoryBankId ("factoryBank"),
+    bankNameId ("bankName"), bankDataId ("bankData"), valueId ("value");
+
+/** The rows of a stored bank, up to the most a bank may hold; empty when the text is longer than
+    any bank of ours could be. */
+juce::Array<Ovra::Patch> bankFromRows (const juce::String& bankData)
+{
+    juce::Array<Ovra::Patch> read;
+
+    if (bankData.length() > OvraProcessor::maxBankDataChars)
+        return read;
+
+    for (const auto& line : juce::StringArray::fromLines (bankData))
+    {
+        Ovra::Patch patch;
+        if (Ovra::patchFromBankRow (line, patch))
+            read.add (patch);
+
+        if (read.size() >= OvraProcessor::maxBankRows)
+            break;
+    }
+
+    return read;
+}
+
+/** The stored trim, unclamped; a number that is not finite or does not fit a float counts as
+    absent. Text without a number reads as 0. */
+float storedTrim (const juce::var& stored)
+{
+    const auto t = (float) stored.toString().getDoubleValue();
+    return std::isfinite (t) ? t : 1.0f;
+}
+} // namespace
+
+void OvraProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto tree = apvts.copyState();
+    tree.setProperty (programId, currentProgram.load(), nullptr);
+    tree.setProperty (trimId, (double) patchTrim.load(), nullptr);
+    tree.setProperty (factoryBankId, factoryBank, nullptr);
+
+    // A factory bank travels as its index; any other bank travels whole.
+    if (factoryBank < 0)
+    {
+        juce::StringArray rows;
+        for (const auto& patch : patches)
+            rows.add (Ovra::patchToBankRow (patch));
+
+        tree.setProperty (bankNameId, bankName, nullptr);
+        tree.setProperty (bankDataId, rows.joinIntoString ("\n"), nullptr);
+    }
+
+    destData.reset();
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = Ovra::xmlFromBinarySafely (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    const auto bankData = tree.getProperty (bankDataId).toString();
+    const int bankIndex = tree.getProperty (factoryBankId, 0);
+
+    if (bankData.isNotEmpty())
+    {
+        const auto read = bankFromRows (bankData);
+
+        if (! read.isEmpty())
+        {
+            patches = read;
+            bankName = tree.getProperty (bankNameId, "Bank").toString();
+            factoryBank = -1;
+        }
+    }
+    else if ((unsigned) bankIndex < Ovra::factoryBanks().size() && ! Ovra::factoryBanks()[(size_t) bankIndex].patches.isEmpty())
+    {
+        const auto& bank = Ovra::factoryBanks()[(size_t) bankIndex];
+        patches = bank.patches;
+        bankName = bank.name;
+        factoryBank = bankIndex;
+    }
+
+    currentProgram = juce::jlimit (0, getNumPrograms() - 1, (int) tree.getProperty (programId, 0));
+    patchTrim = tree.hasProperty (trimId) ? storedTrim (tree.getProperty (trimId)) : 1.0f;
+
+    for (const auto& id : { programId, trimId, bankNameId, bankDataId, factoryBankId })
+        tree.removeProperty (id, nullptr);
+
+    // A stored value that is no finite number falls back to the parameter's default.
+    for (auto child : tree)
+        if (child.hasProperty (valueId) && ! std::isfinite ((float) child.getProperty (valueId).toString().getDoubleValue()))
+            child.removeProperty (valueId, nullptr);
+
+    apvts.replaceState (tree);
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}

@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+juce::MemoryBlock stateOf (OvraProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (OvraProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+juce::MemoryBlock binaryOfText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+/** A bare state: the root with the given attributes and no parameters. */
+juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, juce::String>> attributes)
+{
+    juce::XmlElement root ("Ovra");
+    for (const auto& [name, value] : attributes)
+        root.setAttribute (name, value);
+    return binaryOf (root);
+}
+
+struct HostEar final : juce::AudioProcessorListener
+{
+    int programChanges = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override { programChanges += d.programChanged ? 1 : 0; }
+};
+
+void expectAllFinite (OvraProcessor& p)
+{
+    EXPECT_TRUE (std::isfinite (p.patchTrim.load()));
+    for (int row = 0; row < Ovra::numParams; ++row)
+        EXPECT_TRUE (std::isfinite (p.rawValue (row))) << Ovra::paramDefs[row].name;
+    for (const auto& patch : p.patches)
+    {
+        EXPECT_TRUE (std::isfinite (patch.trim));
+        for (auto v : patch.values)
+            EXPECT_TRUE (std::isfinite (v)) << patch.name;
+    }
+}
+} // namespace
+
+//==============================================================================
+TEST (BankRows, WriteNameTrimAndValuesToTheirDecimals)
+{
+    Ovra::Patch patch;
+    patch.name = "Soft, warm\r\npad";
+    patch.trim = 1.23456f;
+    patch.values[Ovra::volume] = -0.000001f;
+
+    const auto row = Ovra::patchToBankRow (patch);
+    juce::StringArray fields;
+    fields.addTokens (row, ",", "");
+    ASSERT_EQ (fields.size(), 94);
+    EXPECT_EQ (fields[0], "Soft  warm  pad");   // commas and line breaks would split the bank
+    EXPECT_EQ (fields[1], "1.2346");
+    EXPECT_EQ (fields[2 + Ovra::polyphony], "6.00000");
+    EXPECT_EQ (fields[2 + Ovra::fazerTone], "3.43434");
+    EXPECT_EQ (fields[2 + Ovra::volume], "-0.00000");
+}
+
+TEST (BankRows, ReadAndClampEveryField)
+{
+    const Ovra::Patch defaults;
+    juce::String full ("Full");
+    for (int k = 0; k < 98; ++k)
+        full << ",1";
+
+    struct Case
+    {
+        juce::String row;
+        bool accepted;
+        const char* name;
+        float trim;
+        std::map<int, float> values;   // rows that differ from the defaults
+    };
+
+    const Case cases[] = {
+        { "Name Only,", true, "Name Only", 0.05f, {} },                                    // no trim number: 0, clamped
+        { "No comma", false, "", 0.0f, {} },
+        { "", false, "", 0.0f, {} },
+        { " Spaced ,80,,,", true, " Spaced ", 50.0f, { { 0, 0.0f }, { 1, 0.0f }, { 2, 0.0f } } },
+        { "Ranges,1,nan,inf,-1e39,,1e39", true, "Ranges", 1.0f,
+          { { 0, 0.0f }, { 1, 0.0f }, { 2, 0.0f }, { 3, 0.0f }, { 4, 1.0f } } },            // Polyphony from 0 to 1
+        { "Empty,1," + juce::String::repeatedString (",", Ovra::drive), true, "Empty", 1.0f, {} },   // checked below
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.row.toStdString());
+        Ovra::Patch patch;
+        patch.name = "Untouched";
+        ASSERT_EQ (Ovra::patchFromBankRow (c.row, patch), c.accepted);
+
+        if (! c.accepted)
+        {
+            EXPECT_EQ (patch.name, "Untouched");
+            continue;
+        }
+
+        EXPECT_EQ (patch.name, c.name);
+        EXPECT_EQ (patch.trim, c.trim);
+
+        if (patch.name == "Empty")
+        {
+            EXPECT_EQ (patch.values[Ovra::polyphony], 1.0f);   // an empty field is 0, clamped, not the default
+            EXPECT_EQ (patch.values[Ovra::drive], 1.7f);
+            continue;
+        }
+
+        for (int row = 0; row < Ovra::numParams; ++row)
+        {
+            const auto it = c.values.find (row);
+            EXPECT_EQ (patch.values[(size_t) row], it != c.values.end() ? it->second : defaults.values[(size_t) row])
+                << Ovra::paramDefs[row].name;
+        }
+    }
+
+    Ovra::Patch wide;
+    ASSERT_TRUE (Ovra::patchFromBankRow (full, wide));
+    EXPECT_EQ (wide.values[91], 0.0f);   // 1 clamped into Reverb Mix's -5..0; fields past the 94th unread
+}
+
+//==============================================================================
+TEST (State, FactoryBankTravelsAsItsIndex)
+{
+    OvraProcessor a;
+    a.loadFactoryBank (2);
+    a.setCurrentProgram (5);
+    const auto block = stateOf (a);
+
+    const auto xml = xmlOf (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("program"), 5);
+    EXPECT_EQ (xml->getIntAttribute ("factoryBank"), 2);
+    EXPECT_TRUE (xml->hasAttribute ("trim"));
+    EXPECT_FALSE (xml->hasAttribute ("bankName"));
+    EXPECT_FALSE (xml->hasAttribute ("bankData"));
+    EXPECT_EQ (xml->getNumChildElements(), Ovra::numParams);
+
+    OvraProcessor b;
+    HostEar ear;
+    b.addListener (&ear);
+    b.voiceResetRequest = false;
+    restore (b, block);
+    b.removeListener (&ear);
+
+    EXPECT_EQ (b.factoryBank, 2);
+    EXPECT_EQ (b.bankName, "Hx");
+    EXPECT_EQ (b.getNumPrograms(), 90);
+    EXPECT_EQ (b.getCurrentProgram(), 5);
+    EXPECT_EQ (b.patchTrim.load(), a.patchTrim.load());
+    for (int row = 0; row < Ovra::numParams; ++row)
+        EXPECT_EQ (b.rawValue (row), a.rawValue (row));
+    EXPECT_EQ (ear.programChanges, 1);
+    EXPECT_FALSE (b.voiceResetRequest.load());   // restoring applies no patch
+    EXPECT_FALSE (b.apvts.state.hasProperty ("program"));
+    EXPECT_EQ (stateOf (b), block);
+}
+
+TEST (State, ModifiedBankTravelsWhole)
+{
+    OvraProcessor a;
+    a.loadFactoryBank (1);
+    a.changeProgramName (3, "Mine, all mine");
+    a.setCurrentProgram (7);
+    a.initPatch();
+    auto* cutoff = a.apvts.getParameter (Ovra::paramDefs[Ovra::filterFreq].id);
+    cutoff->setValueNotifyingHost (0.123f);   // a knob turn never stored into the patch
+    const auto block = stateOf (a);
+
+    const auto xml = xmlOf (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("bankName"), "Tessmar");
+    const auto rows = juce::StringArray::fromLines (xml->getStringAttribute ("bankData"));
+    ASSERT_EQ (rows.size(), 20);
+    for (const auto& row : rows)
+    {
+        juce::StringArray fields;
+        fields.addTokens (row, ",", "");
+        EXPECT_EQ (fields.size(), 94);
+    }
+
+    OvraProcessor b;
+    restore (b, block);
+    EXPECT_EQ (b.factoryBank, -1);
+    EXPECT_EQ (b.bankName, "Tessmar");
+    EXPECT_EQ (b.getCurrentProgram(), 7);
+    EXPECT_EQ (b.patchTrim.load(), 1.0f);
+    EXPECT_EQ (b.getProgramName (3), "Mine  all mine");
+    EXPECT_EQ (b.getProgramName (7), "Init");
+    ASSERT_EQ (b.patches.size(), 20);
+
+    for (int k = 0; k < 20; ++k)
+    {
+        EXPECT_NEAR (b.patches[k].trim, a.patches[k].trim, 0.5e-4f);
+        for (int row = 0; row < Ovra::numParams; ++row)
+            EXPECT_NEAR (b.patches[k].values[(size_t) row], a.patches[k].values[(size_t) row], 0.5e-5f);
+    }
+
+    EXPECT_EQ (b.rawValue (Ovra::filterFreq), a.rawValue (Ovra::filterFreq));   // the tree wins over the patch
+    EXPECT_EQ (stateOf (b), block);
+}
+
+TEST (State, AStoredStateStillReads)
+{
+    // Written by this version; later versions must go on reading it the same way.
+    const auto file = juce::File (OVRA_TEST_FIXTURES).getChildFile ("state-modified-bank.bin");
+    juce::MemoryBlock block;
+    ASSERT_TRUE (file.loadFileAsData (block));
+
+    OvraProcessor p;
+    restore (p, block);
+    EXPECT_EQ (p.factoryBank, -1);
+    EXPECT_EQ (p.bankName, "Tessmar");
+    ASSERT_EQ (p.getNumPrograms(), 20);
+    EXPECT_EQ (p.getCurrentProgram(), 7);
+    EXPECT_EQ (p.getProgramName (3), "Mine  all mine");
+    EXPECT_EQ (p.getProgramName (7), "Init");
+    EXPECT_EQ (p.patchTrim.load(), 1.0f);
+    EXPECT_NEAR (p.rawValue (Ovra::filterFreq), 1.23f, 1.0e-4f);
+    EXPECT_EQ (p.patches[0].name, Ovra::factoryBanks()[1].patches[0].name);
+}
+
+TEST (State, PropertiesAndTheirDefaults)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock state;
+        int factoryBank, programs, program;
+        float trim;
+        const char* bankName;
+    };
+
+    const auto row = Ovra::patchToBankRow (Ovra::Patch());
+    const Case cases[] = {
+        { "program past the end", stateWith ({ { "factoryBank", "1" }, { "program", "99" } }), 1, 20, 19, 1.0f, "Tessmar" },
+        { "negative program", stateWith ({ { "factoryBank", "1" }, { "program", "-3" } }), 1, 20, 0, 1.0f, "Tessmar" },
+        { "trim 0 unclamped", stateWith ({ { "trim", "0" } }), 0, 128, 0, 0.0f, "Default" },
+        { "trim 80 unclamped", stateWith ({ { "trim", "80" } }), 0, 128, 0, 80.0f, "Default" },
+        { "rows win over the index", stateWith ({ { "factoryBank", "2" }, { "bankData", row + "\n" + row } }), -1, 2, 0, 1.0f, "Bank" },
+        { "no usable row keeps the bank", stateWith ({ { "factoryBank", "2" }, { "bankData", "x\ny" } }), 3, 91, 0, 1.0f, "More patches" },
+        { "index out of range keeps the bank", stateWith ({ { "factoryBank", "4" }, { "program", "50" } }), 3, 91, 50, 1.0f, "More patches" },
+        { "no numbers", stateWith ({ { "program", "nan" }, { "trim", "inf" }, { "factoryBank", "-inf" } }), 0, 128, 0, 1.0f, "Default" },
+        { "trim too big for a float", stateWith ({ { "trim", "1e39" } }), 0, 128, 0, 1.0f, "Default" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OvraProcessor p;
+        p.loadFactoryBank (3);
+        restore (p, c.state);
+        EXPECT_EQ (p.factoryBank, c.factoryBank);
+        EXPECT_EQ (p.getNumPrograms(), c.programs);
+        EXPECT_EQ (p.getCurrentProgram(), c.program);
+        EXPECT_EQ (p.patchTrim.load(), c.trim);
+        EXPECT_EQ (p.bankName, c.bankName);
+    }
+
+    OvraProcessor p;
+    juce::XmlElement lower ("oVRA");
+    lower.setAttribute ("factoryBank", 1);
+    restore (p, binaryOf (lower));
+    EXPECT_EQ (p.factoryBank, 1);
+    EXPECT_EQ (xmlOf (stateOf (p))->getTagName(), "oVRA");
+}
+
+TEST (State, HostileStatesAreIgnoredOrReadSafely)
+{
+    OvraProcessor donor;
+    donor.changeProgramName (0, "Donor");
+    const auto good = stateOf (donor);
+    const auto* bytes = static_cast<const char*> (good.getData());
+
+    auto withLength = [&] (juce::uint32 n)
+    {
+        juce::MemoryBlock b (good);
+        static_cast<juce::uint32*> (b.getData())[1] = juce::ByteOrder::swapIfBigEndian (n);
+        return b;
+    };
+
+    const juce::MemoryBlock rejected[] = {
+        {},
+        juce::MemoryBlock (bytes, 8),
+        juce::MemoryBlock (bytes, 40),                                     // truncated inside the root tag
+        [&] { juce::MemoryBlock b (good); b[0] = 'X'; return b; }(),      // wrong magic
+        binaryOf (juce::XmlElement ("Other")),                            // wrong root
+        withLength (0),
+        withLength (0x80000000u),                                         // negative length
+        binaryOfText ("<Ovra program=\"3\"><?x?>b</Ovra>"),               // would hang the parser
+        binaryOfText (juce::String::repeatedString ("<Ovra>", 30000)),     // would exhaust its stack
+        binaryOfText ("not xml at all"),
+    };
+
+    for (const auto& block : rejected)
+    {
+        OvraProcessor p;
+        p.setCurrentProgram (4);
+        const auto before = stateOf (p);
+        HostEar ear;
+        p.addListener (&ear);
+        restore (p, block);
+        p.removeListener (&ear);
+        EXPECT_EQ (stateOf (p), before) << block.getSize();
+        EXPECT_EQ (ear.programChanges, 0);
+    }
+
+    // A length field far beyond the data reads only what is there.
+    {
+        OvraProcessor p;
+        restore (p, withLength (0x7fffffffu));
+        EXPECT_EQ (p.getProgramName (0), "Donor");
+    }
+
+    // Accepted, but nothing that is not a finite number gets through.
+    juce::XmlElement hostile ("Ovra");
+    hostile.setAttribute ("program", "inf");
+    hostile.setAttribute ("trim", "nan");
+    hostile.setAttribute ("bankData", "nan,nan," + juce::String::repeatedString ("inf,", 92) + "\n,\n,,,,\ngarbage, 1e39 ,-1e39");
+    for (int row = 0; row < Ovra::numParams; ++row)
+    {
+        auto* param = hostile.createNewChildElement ("PARAM");
+        param->setAttribute ("id", Ovra::paramDefs[row].id);
+        param->setAttribute ("value", row % 2 == 0 ? "nan" : "-1e39");
+    }
+
+    OvraProcessor p;
+    restore (p, binaryOf (hostile));
+    expectAllFinite (p);
+    EXPECT_EQ (p.getNumPrograms(), 4);
+    EXPECT_EQ (p.patchTrim.load(), 1.0f);
+    for (int row = 0; row < Ovra::numParams; row += 2)
+        EXPECT_FLOAT_EQ (p.rawValue (row), Ovra::paramDefs[row].defaultValue);
+}
+
+TEST (State, OversizedBankDataIsCutOrRefused)
+{
+    const auto row = Ovra::patchToBankRow (Ovra::Patch());
+
+    juce::StringArray many;
+    for (int k = 0; k < OvraProcessor::maxBankRows + 10; ++k)
+        many.add (row);
+
+    OvraProcessor p;
+    restore (p, stateWith ({ { "bankData", many.joinIntoString ("\n") } }));
+    EXPECT_EQ (p.getNumPrograms(), OvraProcessor::maxBankRows);
+
+    OvraProcessor q;
+    const auto huge = juce::String::repeatedString ("A,1\n", OvraProcessor::maxBankDataChars / 4 + 1);
+    restore (q, stateWith ({ { "bankData", huge } }));
+    EXPECT_EQ (q.factoryBank, 0);
+    EXPECT_EQ (q.getNumPrograms(), 128);
+}
