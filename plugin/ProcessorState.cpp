@@ -69,7 +69,8 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = Ovra::xmlFromBinarySafely (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    // The root's letter case is not held against it (hasTagName's rule, without its debug complaint).
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
