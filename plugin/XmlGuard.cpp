@@ -78,6 +78,14 @@ namespace
 
 bool xmlTextIsSafe (const juce::String& text)
 {
+    const auto bytes = (juce::int64) text.getNumBytesAsUTF8();
+    juce::int64 references = 0;
+    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+        references += *c == '&' ? 1 : 0;
+
+    if (references * bytes > maxXmlParseWork)
+        return false;
+
     auto p = text.getCharPointer();
 
     // Only the declaration may be a processing instruction, and only at the very start.

@@ -12,9 +12,15 @@ namespace Ovra
 /** Deeper than any state or patch file of ours nests (a bank file is three levels deep). */
 constexpr int maxXmlDepth = 16;
 
+/** JUCE's parser copies a growing text once per character reference it decodes, so its work
+    grows with references × length. Our largest state (a full bank of 4096 rows, one escaped line
+    feed each) stays well inside this; a text made to need more would keep a host busy for hours. */
+constexpr juce::int64 maxXmlParseWork = (juce::int64) 1 << 34;
+
 /** True when the text is free of what JUCE's parser cannot survive: a processing instruction
-    after the XML declaration (it never returns) and nesting beyond maxXmlDepth (its recursion
-    runs out of stack). Says nothing about whether the text is otherwise well formed. */
+    after the XML declaration (it never returns), nesting beyond maxXmlDepth (its recursion runs
+    out of stack) and more than maxXmlParseWork of reference decoding. Says nothing about whether
+    the text is otherwise well formed. */
 bool xmlTextIsSafe (const juce::String& text);
 
 /** juce::parseXML behind the guard: null for unsafe or unparsable text. */

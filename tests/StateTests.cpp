@@ -378,9 +378,13 @@ TEST (State, OversizedBankDataIsCutOrRefused)
     restore (p, stateWith ({ { "bankData", many.joinIntoString ("\n") } }));
     EXPECT_EQ (p.getNumPrograms(), OvraProcessor::maxBankRows);
 
-    OvraProcessor q;
-    const auto huge = juce::String::repeatedString ("A,1\n", OvraProcessor::maxBankDataChars / 4 + 1);
-    restore (q, stateWith ({ { "bankData", huge } }));
-    EXPECT_EQ (q.factoryBank, 0);
-    EXPECT_EQ (q.getNumPrograms(), 128);
+    // One long line is too long for a bank; a text of many short lines costs the parser too much.
+    for (const auto& huge : { juce::String::repeatedString ("A", OvraProcessor::maxBankDataChars + 1),
+                              juce::String::repeatedString ("A,1\n", OvraProcessor::maxBankDataChars / 4 + 1) })
+    {
+        OvraProcessor q;
+        restore (q, stateWith ({ { "bankData", huge }, { "program", "5" } }));
+        EXPECT_EQ (q.factoryBank, 0);
+        EXPECT_EQ (q.getNumPrograms(), 128);
+    }
 }

@@ -25,6 +25,8 @@ TEST (XmlGuard, RefusesTheParserTrapsAndPassesOurDocuments)
         { nested (Ovra::maxXmlDepth + 1), false },
         { nested (30000), false },                                             // runs the parser out of stack
         { juce::String::repeatedString ("<a/>", 30000), true },                // wide is fine
+        { "<a v=\"" + juce::String::repeatedString ("x&#10;", 1 << 20) + "\"/>", false },  // decoding it takes hours
+        { "<a v=\"" + juce::String::repeatedString ("x&#10;", 4096) + "\"/>", true },
         { "<a><b", true },                                                     // broken, but the parser copes
         { "", true },
     };
