@@ -2,31 +2,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "XmlGuard.h"
 
+#include <cstring>
+
 namespace Ovra
 {
 
 namespace
 {
-    using Cursor = juce::String::CharPointerType;
+    // The scan works on the UTF-8 bytes: everything it looks for is ASCII, and it never steps
+    // past the terminating zero whatever the bytes in between.
 
     /** Moves past the next occurrence of the text; false when it never comes. */
-    bool skipPast (Cursor& p, const char* end)
+    bool skipPast (const char*& p, const char* end)
     {
-        const auto found = p.indexOf (juce::CharPointer_ASCII (end));
-        if (found < 0)
+        const auto* found = std::strstr (p, end);
+        if (found == nullptr)
             return false;
 
-        p += found + (int) std::strlen (end);
+        p = found + std::strlen (end);
         return true;
     }
 
     /** Moves past the '>' that ends a tag, stepping over quoted attribute values. Sets
         selfClosing when the tag ends in "/>". */
-    bool skipTag (Cursor& p, bool& selfClosing)
+    bool skipTag (const char*& p, bool& selfClosing)
     {
-        juce::juce_wchar quote = 0, previous = 0;
+        char quote = 0, previous = 0;
 
-        for (; ! p.isEmpty(); ++p)
+        for (; *p != 0; ++p)
         {
             const auto c = *p;
 
@@ -53,11 +56,11 @@ namespace
     }
 
     /** A document type declaration, with its internal subset in brackets. */
-    bool skipDoctype (Cursor& p)
+    bool skipDoctype (const char*& p)
     {
         int brackets = 0;
 
-        for (; ! p.isEmpty(); ++p)
+        for (; *p != 0; ++p)
         {
             const auto c = *p;
 
@@ -74,34 +77,41 @@ namespace
 
         return false;
     }
+
+    bool startsWith (const char* p, const char* prefix)
+    {
+        return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
+    }
 } // namespace
 
 bool xmlTextIsSafe (const juce::String& text)
 {
-    const auto bytes = (juce::int64) text.getNumBytesAsUTF8();
+    const char* const start = text.toRawUTF8();
+    const auto bytes = (juce::int64) std::strlen (start);
     juce::int64 references = 0;
-    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+    for (const char* c = start; *c != 0; ++c)
         references += *c == '&' ? 1 : 0;
 
     if (references * bytes > maxXmlParseWork)
         return false;
 
-    auto p = text.getCharPointer();
-
     // Only the declaration may be a processing instruction, and only at the very start.
-    p.incrementToEndOfWhitespace();
-    if (p.compareUpTo (juce::CharPointer_ASCII ("<?xml"), 5) == 0 && ! skipPast (p, "?>"))
+    const char* p = start;
+    while (*p != 0 && juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    if (startsWith (p, "<?xml") && ! skipPast (p, "?>"))
         return false;
 
     int depth = 0;
 
-    while (! p.isEmpty())
+    while (*p != 0)
     {
-        const auto lt = p.indexOf ((juce::juce_wchar) '<');
-        if (lt < 0)
+        const auto* lt = std::strchr (p, '<');
+        if (lt == nullptr)
             return true;
 
-        p += lt + 1;
+        p = lt + 1;
         const auto c = *p;
 
         if (c == '?')
@@ -109,9 +119,9 @@ bool xmlTextIsSafe (const juce::String& text)
 
         if (c == '!')
         {
-            const bool skipped = p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0         ? skipPast (p, "-->")
-                               : p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0 ? skipPast (p, "]]>")
-                                                                                              : skipDoctype (p);
+            const bool skipped = startsWith (p, "!--")        ? skipPast (p, "-->")
+                               : startsWith (p, "![CDATA[") ? skipPast (p, "]]>")
+                                                             : skipDoctype (p);
             if (! skipped)
                 return true;   // unterminated: the parser reports it as an error and returns
             continue;
@@ -146,7 +156,14 @@ std::unique_ptr<juce::XmlElement> xmlFromBinarySafely (const void* data, int siz
     if (length <= 0)
         return nullptr;
 
-    return parseXmlSafely (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length)));
+    // Bytes that are not UTF-8 are no text of ours, and JUCE's strings and parser would read
+    // past the end of a broken sequence.
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int textBytes = juce::jmin (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return nullptr;
+
+    return parseXmlSafely (juce::String::fromUTF8 (text, textBytes));
 }
 
 } // namespace Ovra

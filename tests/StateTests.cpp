@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -32,6 +33,18 @@ juce::MemoryBlock binaryOfText (const juce::String& text)
     out.writeInt (0x21324356);
     out.writeInt ((int) text.getNumBytesAsUTF8());
     out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+/** Binary XML around raw bytes, which need not be UTF-8. */
+juce::MemoryBlock binaryOfBytes (const char* bytes)
+{
+    const auto n = std::strlen (bytes);
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) n);
+    out.write (bytes, n);
     out.writeByte (0);
     return out.getMemoryBlock();
 }
@@ -323,6 +336,8 @@ TEST (State, HostileStatesAreIgnoredOrReadSafely)
         binaryOfText ("<Ovra program=\"3\"><?x?>b</Ovra>"),               // would hang the parser
         binaryOfText (juce::String::repeatedString ("<Ovra>", 30000)),     // would exhaust its stack
         binaryOfText ("not xml at all"),
+        binaryOfBytes ("<Ovra program=\"3\"/>\xf0"),                    // a UTF-8 sequence cut short
+        binaryOfBytes ("<Ovra program=\"3\" name=\"\xc3\x28\"/>"),       // a broken one inside
     };
 
     for (const auto& block : rejected)

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Feeds arbitrary bytes to the processor as a host state. Whatever the bytes, restoring must
+// return, and nothing that is not a finite number may reach a parameter, a patch or the trim.
+#include "PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+OvraProcessor& processor()
+{
+    // Never destroyed: libFuzzer leaves through exit(), and JUCE's own shutdown statics may be
+    // gone by then.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* p = new OvraProcessor();
+    juce::ignoreUnused (juce);
+    return *p;
+}
+
+void require (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    processor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& p = processor();
+    p.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
+
+    require (std::isfinite (p.patchTrim.load()));
+    require (p.getNumPrograms() >= 1 && (unsigned) p.getCurrentProgram() < (unsigned) p.getNumPrograms());
+    require (p.patches.size() <= OvraProcessor::maxBankRows);
+
+    for (int row = 0; row < Ovra::numParams; ++row)
+        require (std::isfinite (p.rawValue (row)));
+
+    for (const auto& patch : p.patches)
+    {
+        require (std::isfinite (patch.trim));
+        for (auto v : patch.values)
+            require (std::isfinite (v));
+    }
+
+    // What was restored must save again.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    require (saved.getSize() > 8);
+    return 0;
+}
