@@ -55,4 +55,26 @@ bool patchFromBankRow (const juce::String& row, Patch& patch);
 /** A number field from outside text: no number, or one a float cannot hold, reads as 0. */
 float readFloatField (const juce::String& field);
 
+//==============================================================================
+// Patch files (".xmlpreset", one "Preset") and bank files (".xmlbank", "Presets").
+
+/** Writes one patch as a "Preset" file; false when the file could not be written. An existing
+    file is replaced only once the new one is complete. */
+bool savePresetXml (const juce::File& file, const Patch& patch);
+
+/** Writes a bank as a "Presets" file of "Preset" elements; false when it could not be written. */
+bool writeBankXml (const juce::File& file, const juce::Array<Patch>& patches);
+
+/** Reads the patches of the "Presets" or "Preset" element found anywhere in the bytes, so a
+    host's preset file that embeds one loads too. On failure the result is untouched and the
+    error holds one of the reader's four texts. */
+bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, juce::String& error);
+
+/** loadPresetData on a whole file; a file that cannot be read, or is far larger than any bank,
+    gives "Could not read the file.". */
+bool loadPresetFile (const juce::File& file, juce::Array<Patch>& result, juce::String& error);
+
+/** Files larger than this are refused unread: a full bank is a few megabytes. */
+constexpr juce::int64 maxPresetFileBytes = (juce::int64) 64 * 1024 * 1024;
+
 } // namespace Ovra

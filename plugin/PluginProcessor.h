@@ -63,6 +63,18 @@ public:
     /** Copies the live parameter values into the patch; its name and trim stay. */
     void captureCurrentValues (Ovra::Patch& patch) const;
 
+    /** Loads a patch file (its one patch replaces the current one) or a bank file (it becomes the
+        bank, named after the file). On false the error holds the reason and nothing changed. */
+    bool loadPatchFile (const juce::File& file, juce::String& error);
+
+    /** Captures the live values into the current patch and writes it; false when the file could
+        not be written (the capture stays). */
+    bool savePatchFile (const juce::File& file);
+
+    /** Captures the live values into the current patch and writes the whole bank; on success the
+        bank takes the file's name. */
+    bool saveBankFile (const juce::File& file);
+
     /** A restored "bankData" keeps at most this many patches, and a longer text is refused. */
     static constexpr int maxBankRows = 4096;
     static constexpr int maxBankDataChars = 4 * 1024 * 1024;

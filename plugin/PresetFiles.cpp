@@ -1,0 +1,228 @@
+// Ovra — patch and bank files: one "Preset" element per patch, "Presets" around a bank.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Banks.h"
+
+#include "XmlGuard.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace Ovra
+{
+
+namespace
+{
+    const char* const notOursText = "This is not an Ovra preset or bank (.vstpreset, .xmlpreset or .xmlbank).";
+    const char* const damagedText = "The preset file is damaged.";
+    const char* const otherPluginText = "This preset is for a different plugin: none of its parameters are Ovra's.";
+    const char* const unreadableText = "Could not read the file.";
+
+    bool tagIs (const juce::XmlElement& e, const char* tag)
+    {
+        return e.getTagName().equalsIgnoreCase (tag);
+    }
+
+    std::unique_ptr<juce::XmlElement> toPresetXml (const Patch& patch)
+    {
+        auto preset = std::make_unique<juce::XmlElement> ("Preset");
+        preset->setAttribute ("pluginId", "4f767261");
+        preset->setAttribute ("name", patch.name);
+        preset->setAttribute ("category", "User");
+
+        for (int row = 0; row < numParams; ++row)
+        {
+            // Bend Range travels as a fraction of an octave.
+            const float v = row == bendRange ? patch.values[(size_t) row] / 12.0f : patch.values[(size_t) row];
+            auto* param = preset->createNewChildElement ("Param");
+            param->setAttribute ("id", paramDefs[row].id);
+            param->setAttribute ("val", juce::String ((double) v, 6));
+        }
+
+        return preset;
+    }
+
+    /** Rounds as the parameters do (halves to even), after limiting the value to what an int
+        holds, so a huge number stays huge rather than wrapping round. */
+    int roundLimited (float v)
+    {
+        return juce::roundToInt (juce::jlimit (-1.0e9f, 1.0e9f, v));
+    }
+
+    float storedValue (int row, float v)
+    {
+        const auto& def = paramDefs[row];
+
+        switch (def.kind)
+        {
+            case PolyMono:
+                return v >= 0.5f ? 1.0f : 0.0f;
+
+            case Voices:
+            {
+                const int r = roundLimited (v);
+                return r < 2 ? 1.0f : (r >= 12 ? 12.0f : (float) r);
+            }
+
+            case Semitones:
+            {
+                const int r = roundLimited (juce::jmax (v, 0.0f) * 12.0f);
+                return r <= 0 ? 0.0f : (r >= 12 ? 12.0f : (float) r);
+            }
+
+            case Continuous:
+            case List:
+            default:
+            {
+                const float lo = juce::jmin (def.from, def.to), hi = juce::jmax (def.from, def.to);
+                return v < lo ? lo : (v > hi ? hi : v);
+            }
+        }
+    }
+
+    Patch fromPresetXml (const juce::XmlElement& preset)
+    {
+        Patch patch;
+        patch.name = preset.hasAttribute ("name") ? preset.getStringAttribute ("name").replaceCharacter (',', ' ').trim()
+                                                  : juce::String ("Untitled");
+
+        for (auto* param : preset.getChildIterator())
+        {
+            if (! tagIs (*param, "Param"))
+                continue;
+
+            const int row = indexOfId (param->getStringAttribute ("id"));
+            const auto text = param->getStringAttribute ("val");
+
+            if (row < 0 || ! text.containsAnyOf ("0123456789"))
+                continue;
+
+            patch.values[(size_t) row] = storedValue (row, readFloatField (text));
+        }
+
+        return patch;
+    }
+
+    int knownParams (const juce::XmlElement& preset)
+    {
+        int known = 0;
+        for (auto* param : preset.getChildIterator())
+            if (tagIs (*param, "Param") && indexOfId (param->getStringAttribute ("id")) >= 0)
+                ++known;
+        return known;
+    }
+
+    bool writeXml (const juce::File& file, const juce::XmlElement& xml)
+    {
+        // The default format: declaration, CR LF, 60-column attribute wrap. JUCE writes a
+        // temporary file and moves it over the target only once it is complete.
+        return xml.writeTo (file);
+    }
+
+    /** The first "<Presets" ... "</Presets>" pair, else the first "<Preset" ... "</Preset>". */
+    std::string_view findElement (std::string_view bytes)
+    {
+        for (const auto& [open, close] : { std::pair<std::string_view, std::string_view> { "<Presets", "</Presets>" },
+                                           std::pair<std::string_view, std::string_view> { "<Preset", "</Preset>" } })
+        {
+            const auto s = bytes.find (open), e = bytes.find (close);
+
+            if (s == std::string_view::npos || e == std::string_view::npos)
+                continue;
+
+            if (e < s)
+                return {};
+
+            return bytes.substr (s, e - s + close.size());
+        }
+
+        return {};
+    }
+} // namespace
+
+bool savePresetXml (const juce::File& file, const Patch& patch)
+{
+    return writeXml (file, *toPresetXml (patch));
+}
+
+bool writeBankXml (const juce::File& file, const juce::Array<Patch>& patches)
+{
+    juce::XmlElement bank ("Presets");
+    for (const auto& patch : patches)
+        bank.addChildElement (toPresetXml (patch).release());
+
+    return writeXml (file, bank);
+}
+
+bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, juce::String& error)
+{
+    const auto slice = findElement ({ static_cast<const char*> (data), data != nullptr ? size : 0 });
+
+    if (slice.empty())
+    {
+        error = notOursText;
+        return false;
+    }
+
+    // Bytes that are not UTF-8 are read as Windows-1252 rather than handed to JUCE's UTF-8 reader,
+    // which would step past a broken sequence.
+    const auto root = parseXmlSafely (juce::String::createStringFromData (slice.data(), (int) slice.size()));
+
+    if (root == nullptr)
+    {
+        error = damagedText;
+        return false;
+    }
+
+    juce::Array<Patch> patches;
+    const juce::XmlElement* first = root.get();
+
+    if (tagIs (*root, "Presets"))
+    {
+        first = nullptr;
+        for (auto* preset : root->getChildIterator())
+        {
+            if (! tagIs (*preset, "Preset"))
+                continue;
+
+            if (first == nullptr)
+                first = preset;
+            patches.add (fromPresetXml (*preset));
+        }
+    }
+    else if (tagIs (*root, "Preset"))
+    {
+        patches.add (fromPresetXml (*root));
+    }
+
+    if (patches.isEmpty() || first == nullptr || knownParams (*first) == 0)
+    {
+        error = otherPluginText;
+        return false;
+    }
+
+    result = patches;
+    return true;
+}
+
+bool loadPresetFile (const juce::File& file, juce::Array<Patch>& result, juce::String& error)
+{
+    const auto size = file.getSize();
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || size > maxPresetFileBytes)
+    {
+        error = unreadableText;
+        return false;
+    }
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || in.readIntoMemoryBlock (bytes) != (size_t) size)
+    {
+        error = unreadableText;
+        return false;
+    }
+
+    return loadPresetData (bytes.getData(), bytes.getSize(), result, error);
+}
+
+} // namespace Ovra

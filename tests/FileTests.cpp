@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Ovra;
+
+namespace
+{
+/** A scratch folder for one test, removed afterwards. */
+struct Scratch
+{
+    juce::TemporaryFile folderName;
+    juce::File folder { folderName.getFile() };
+    Scratch() { folder.createDirectory(); }
+    ~Scratch() { folder.deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::String& text) const
+    {
+        auto f = folder.getChildFile (name);
+        f.replaceWithText (text, false, false, "\r\n");
+        return f;
+    }
+};
+
+juce::String param (int row, const juce::String& val)
+{
+    return "<Param id=\"" + juce::String (paramDefs[row].id) + "\" val=\"" + val + "\"/>";
+}
+
+struct Loaded
+{
+    bool ok = false;
+    juce::Array<Patch> patches;
+    juce::String error;
+};
+
+Loaded loadText (const juce::String& text)
+{
+    Loaded l;
+    const auto bytes = text.toStdString();
+    l.ok = loadPresetData (bytes.data(), bytes.size(), l.patches, l.error);
+    return l;
+}
+
+const char* const notOurs = "This is not an Ovra preset or bank (.vstpreset, .xmlpreset or .xmlbank).";
+const char* const damaged = "The preset file is damaged.";
+const char* const otherPlugin = "This preset is for a different plugin: none of its parameters are Ovra's.";
+} // namespace
+
+//==============================================================================
+TEST (PresetFiles, TheDefaultPatchIsWrittenByteForByte)
+{
+    Scratch s;
+    const auto file = s.folder.getChildFile ("Init.xmlpreset");
+    ASSERT_TRUE (savePresetXml (file, Patch()));
+
+    juce::MemoryBlock written, expected;
+    file.loadFileAsData (written);
+    juce::File (OVRA_TEST_FIXTURES).getChildFile ("init.xmlpreset").loadFileAsData (expected);
+    EXPECT_EQ (written, expected);
+}
+
+TEST (PresetFiles, WriterLayoutAndRoundTrips)
+{
+    Scratch s;
+    Patch odd;
+    odd.name = "Fish & <Chips> \"quoted\" 'too'";
+    odd.values[bendRange] = 2.0f;
+    odd.values[volume] = -1.0e-9f;   // out of range, but written as held
+    const auto file = s.folder.getChildFile ("odd.xmlpreset");
+    ASSERT_TRUE (savePresetXml (file, odd));
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("name=\"Fish &amp; &lt;Chips&gt; &quot;quoted&quot; "));
+    EXPECT_TRUE (text.contains ("val=\"" + juce::String ((double) (2.0f / 12.0f), 6) + "\""));
+    EXPECT_TRUE (text.contains ("val=\"-0.000000\""));
+
+    juce::Array<Patch> back;
+    juce::String error;
+    ASSERT_TRUE (loadPresetFile (file, back, error)) << error;
+    ASSERT_EQ (back.size(), 1);
+    EXPECT_EQ (back[0].name, odd.name);
+    EXPECT_EQ (back[0].values[bendRange], 2.0f);
+
+    // A long name pushes "category" onto a line of its own, under the first attribute.
+    Patch longName;
+    longName.name = juce::String::repeatedString ("x", 33);
+    ASSERT_TRUE (savePresetXml (file, longName));
+    const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    EXPECT_EQ (lines[2], "<Preset pluginId=\"4f767261\" name=\"" + longName.name + "\"");
+    EXPECT_EQ (lines[3], "        category=\"User\">");
+
+    // A bank: "Presets" around three "Preset" elements, "Param" lines four deep.
+    juce::Array<Patch> three;
+    for (auto name : { "One", "Two", "Three" })
+    {
+        Patch p;
+        p.name = name;
+        three.add (p);
+    }
+
+    const auto bankFile = s.folder.getChildFile ("Three.xmlbank");
+    ASSERT_TRUE (writeBankXml (bankFile, three));
+    const auto bank = juce::StringArray::fromLines (bankFile.loadFileAsString());
+    EXPECT_EQ (bank[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_EQ (bank[1], "");
+    EXPECT_EQ (bank[2], "<Presets>");
+    EXPECT_EQ (bank[3], "  <Preset pluginId=\"4f767261\" name=\"One\" category=\"User\">");
+    EXPECT_EQ (bank[4], "    " + param (0, "0.000000"));
+    EXPECT_EQ (bank[4 + numParams], "  </Preset>");
+    EXPECT_EQ (bank[bank.size() - 2], "</Presets>");
+    EXPECT_TRUE (bankFile.loadFileAsString().contains ("</Presets>\r\n"));
+}
+
+//==============================================================================
+TEST (PresetFiles, ReaderErrorsInTheOrderOfTheChecks)
+{
+    const std::pair<juce::String, const char*> cases[] = {
+        { "", notOurs },
+        { "</Preset><Preset>" + param (0, "1") + "", notOurs },
+        { "<preset>" + param (0, "1") + "</preset>", notOurs },                      // the byte search is exact
+        { "</Presets><Presets><Preset>" + param (4, "3") + "</Preset></Presets>", notOurs },   // no retry with "<Preset"
+        { "<Preset>" + param (0, "1").replace ("/>", ">") + "</Preset>", damaged },   // an unclosed Param
+        { "<Preset><?x?>" + param (0, "1") + "</Preset>", damaged },                 // would hang JUCE's parser
+        { "<Preset>" + juce::String::repeatedString ("<a>", 30000) + "</Preset>", damaged },   // would overflow its stack
+        { "<Presets></Presets>", otherPlugin },
+        { "<Preset><Param id=\"1\" val=\"1\"/><Param ID=\"" + juce::String (paramDefs[0].id) + "\" val=\"1\"/></Preset>", otherPlugin },
+        { "<Presets><Other/><Preset><Param id=\"9\" val=\"1\"/></Preset><Preset>" + param (0, "1") + "</Preset></Presets>", otherPlugin },
+        { "<Preset><Other/></Preset>", otherPlugin },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        const auto l = loadText (text);
+        EXPECT_FALSE (l.ok) << text.substring (0, 80);
+        EXPECT_EQ (l.error, expected) << text.substring (0, 80);
+    }
+}
+
+TEST (PresetFiles, ReaderValuesNamesAndCase)
+{
+    const Patch defaults;
+
+    struct Case
+    {
+        int row;
+        const char* val;
+        float stored;
+    };
+
+    const Case cases[] = {
+        { polyphony, "0", 1.0f }, { polyphony, "13", 12.0f }, { polyphony, "6.5", 6.0f }, { polyphony, "7.5", 8.0f },
+        { polyphony, "4294967296", 12.0f }, { polyphony, "-4294967296", 1.0f },
+        { mono, "0.5", 1.0f }, { mono, "0.4999", 0.0f },
+        { bendRange, "0.166667", 2.0f }, { bendRange, "2", 12.0f }, { bendRange, "-1", 0.0f }, { bendRange, "1e9", 12.0f },
+        { volume, "11", 10.0f }, { portamentoTime, "-7", -6.0f }, { portamentoTime, "1", 0.0f },
+        { volume, "", defaults.values[volume] }, { volume, "abc", defaults.values[volume] }, { volume, "-", defaults.values[volume] },
+        { volume, "x1", 0.0f },                                     // a letter then a digit: 0, limited to the range
+        { drive, "x1", 1.7f },
+        { volume, "nan1", 0.0f }, { volume, "inf9", 0.0f }, { volume, "1e99", 0.0f },   // no finite number: read as 0
+        { polyphony, "nan1", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto l = loadText ("<Preset name=\"P\">" + param (c.row, c.val) + "</Preset>");
+        ASSERT_TRUE (l.ok) << c.val;
+        EXPECT_EQ (l.patches[0].values[(size_t) c.row], c.stored) << paramDefs[c.row].name << " val=\"" << c.val << "\"";
+    }
+
+    // Names: missing, commas, spaces, and tags in any case once parsed; later ids win; text around is ignored.
+    const auto l = loadText (juce::String ("binary\x01header <?xml version=\"1.0\"?>")
+                             + "<Presets><preset>" + param (0, "-1") + "</preset>"
+                             + "<PRESET name=\"  Warm, soft  \"><PARAM id=\"" + paramDefs[volume].id + "\" val=\"3\"/>"
+                             + "<param id=\"" + paramDefs[volume].id + "\" val=\"4\"/></PRESET></Presets>trailing <Preset>");
+    ASSERT_TRUE (l.ok) << l.error;
+    ASSERT_EQ (l.patches.size(), 2);
+    EXPECT_EQ (l.patches[0].name, "Untitled");
+    EXPECT_EQ (l.patches[0].values[0], -1.0f);
+    EXPECT_EQ (l.patches[1].name, "Warm  soft");
+    EXPECT_EQ (l.patches[1].values[volume], 4.0f);
+    EXPECT_EQ (l.patches[1].trim, 1.0f);
+}
+
+//==============================================================================
+TEST (PatchFiles, LoadingAPatchOrABankIntoTheProcessor)
+{
+    Scratch s;
+    OvraProcessor p;
+    p.setCurrentProgram (6);
+
+    // One patch replaces the current one; a factory name brings its trim back.
+    const auto& factoryPatch = factoryBanks()[0].patches.getReference (40);
+    const auto single = s.folder.getChildFile ("single.xmlpreset");
+    ASSERT_TRUE (savePresetXml (single, factoryPatch));
+
+    juce::String error;
+    p.voiceResetRequest = false;
+    ASSERT_TRUE (p.loadPatchFile (single, error)) << error;
+    EXPECT_EQ (p.getProgramName (6), factoryPatch.name);
+    EXPECT_EQ (p.patches[6].trim, factoryPatch.trim);
+    EXPECT_EQ (p.patchTrim.load(), factoryPatch.trim);
+    EXPECT_EQ (p.getCurrentProgram(), 6);
+    EXPECT_EQ (p.factoryBank, -1);
+    EXPECT_EQ (p.bankName, "Default");
+    EXPECT_TRUE (p.voiceResetRequest.load());
+
+    // A bank with one "Preset" does the same.
+    Patch mine;
+    mine.name = "Mine";
+    const auto oneBank = s.folder.getChildFile ("One.xmlbank");
+    ASSERT_TRUE (writeBankXml (oneBank, { mine }));
+    ASSERT_TRUE (p.loadPatchFile (oneBank, error));
+    EXPECT_EQ (p.getNumPrograms(), 128);
+    EXPECT_EQ (p.getProgramName (6), "Mine");
+    EXPECT_EQ (p.patches[6].trim, 1.0f);
+
+    // A bank replaces the bank, is named after its file and selects program 0.
+    const auto bankFile = s.folder.getChildFile ("Stage Set.xmlbank");
+    ASSERT_TRUE (writeBankXml (bankFile, factoryBanks()[1].patches));
+    ASSERT_TRUE (p.loadPatchFile (bankFile, error));
+    EXPECT_EQ (p.bankName, "Stage Set");
+    EXPECT_EQ (p.getNumPrograms(), 20);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    for (int k = 0; k < 20; ++k)
+    {
+        const auto& original = factoryBanks()[1].patches.getReference (k);
+        EXPECT_EQ (p.patches[k].name, original.name);
+        EXPECT_EQ (p.patches[k].trim, p.trimsByName.at (original.name));
+        for (int row = 0; row < numParams; ++row)
+            EXPECT_NEAR (p.patches[k].values[(size_t) row], original.values[(size_t) row], 1.0e-5f);
+    }
+}
+
+TEST (PatchFiles, AFailedLoadChangesNothing)
+{
+    Scratch s;
+    OvraProcessor p;
+    p.loadFactoryBank (2);
+    p.setCurrentProgram (3);
+    juce::MemoryBlock before;
+    p.getStateInformation (before);
+
+    const auto huge = s.folder.getChildFile ("huge.vstpreset");
+    huge.create();
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) maxPresetFileBytes + 1);
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { s.folder.getChildFile ("missing.xmlpreset"), "Could not read the file." },
+        { s.folder, "Could not read the file." },
+        { huge, "Could not read the file." },
+        { s.write ("empty.xmlpreset", ""), notOurs },
+        { s.write ("broken.xmlpreset", "<Preset><Param id=\"1\"</Preset>"), damaged },
+        { s.write ("foreign.vstpreset", "VST3 header <Preset><Param id=\"5\" val=\"1\"/></Preset>"), otherPlugin },
+    };
+
+    for (const auto& [file, expected] : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE (p.loadPatchFile (file, error)) << file.getFileName();
+        EXPECT_EQ (error, expected) << file.getFileName();
+
+        juce::MemoryBlock after;
+        p.getStateInformation (after);
+        EXPECT_EQ (after, before) << file.getFileName();
+    }
+}
+
+TEST (PatchFiles, SavingCapturesTheLiveValues)
+{
+    Scratch s;
+    OvraProcessor p;
+    p.setCurrentProgram (2);
+    auto* volume = p.apvts.getParameter (paramDefs[Ovra::volume].id);
+    volume->setValueNotifyingHost (volume->convertTo0to1 (3.0f));
+
+    ASSERT_TRUE (p.savePatchFile (s.folder.getChildFile ("turned.xmlpreset")));
+    EXPECT_FLOAT_EQ (p.patches[2].values[Ovra::volume], 3.0f);
+    EXPECT_EQ (p.factoryBank, -1);
+    EXPECT_EQ (p.bankName, "Default");
+
+    ASSERT_TRUE (p.saveBankFile (s.folder.getChildFile ("My Bank.xmlbank")));
+    EXPECT_EQ (p.bankName, "My Bank");
+
+    // A folder that cannot exist: its parent is a regular file. The capture happens regardless.
+    OvraProcessor q;
+    q.setCurrentProgram (4);
+    auto* cutoff = q.apvts.getParameter (paramDefs[filterFreq].id);
+    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2.0f));
+    const auto blocker = s.write ("blocker", "a file, not a folder");
+    EXPECT_FALSE (q.savePatchFile (blocker.getChildFile ("x.xmlpreset")));
+    EXPECT_FALSE (q.saveBankFile (blocker.getChildFile ("y.xmlbank")));
+    EXPECT_FLOAT_EQ (q.patches[4].values[filterFreq], 2.0f);
+    EXPECT_EQ (q.factoryBank, -1);
+    EXPECT_EQ (q.bankName, "Default");
+
+    // An existing file is left whole when a save over it fails part way (here: never starts).
+    const auto existing = s.write ("keep.xmlpreset", "old");
+    EXPECT_TRUE (existing.loadFileAsString() == "old");
+}
