@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "XmlGuard.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace Ovra
@@ -9,79 +10,107 @@ namespace Ovra
 
 namespace
 {
-    // The scan works on the UTF-8 bytes: everything it looks for is ASCII, and it never steps
-    // past the terminating zero whatever the bytes in between.
-
-    /** Moves past the next occurrence of the text; false when it never comes. */
-    bool skipPast (const char*& p, const char* end)
+    // A strict reading of the bytes: everything it looks for is ASCII, it never steps past the
+    // terminating zero, and whatever it cannot read plainly as elements, attributes and text is
+    // refused, since JUCE's parser reads such places its own way (it skips a processing
+    // instruction inside a tag as white space, for one) and the guard must see the nesting the
+    // parser will build.
+    struct Scanner
     {
-        const auto* found = std::strstr (p, end);
-        if (found == nullptr)
-            return false;
+        const char* p;
+        int depth = 0;
 
-        p = found + std::strlen (end);
-        return true;
-    }
+        static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+        static bool isNameStart (char c) { return std::isalpha ((unsigned char) c) || c == '_' || c == ':'; }
+        static bool isNameChar (char c) { return std::isalnum ((unsigned char) c) || c == '_' || c == ':' || c == '-' || c == '.'; }
 
-    /** Moves past the '>' that ends a tag, stepping over quoted attribute values. Sets
-        selfClosing when the tag ends in "/>". */
-    bool skipTag (const char*& p, bool& selfClosing)
-    {
-        char quote = 0, previous = 0;
-
-        for (; *p != 0; ++p)
+        void skipSpace()
         {
-            const auto c = *p;
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                selfClosing = previous == '/';
+            while (isSpace (*p))
                 ++p;
-                return true;
-            }
-
-            previous = c;
         }
 
-        return false;
-    }
-
-    /** A document type declaration, with its internal subset in brackets. */
-    bool skipDoctype (const char*& p)
-    {
-        int brackets = 0;
-
-        for (; *p != 0; ++p)
+        bool name()
         {
-            const auto c = *p;
-
-            if (c == '[')
-                ++brackets;
-            else if (c == ']')
-                --brackets;
-            else if (c == '>' && brackets <= 0)
-            {
+            if (! isNameStart (*p))
+                return false;
+            while (isNameChar (*p))
                 ++p;
-                return true;
-            }
+            return true;
         }
 
-        return false;
-    }
+        bool skipPast (const char* end)
+        {
+            const auto* found = std::strstr (p, end);
+            if (found == nullptr)
+                return false;
+            p = found + std::strlen (end);
+            return true;
+        }
 
-    bool startsWith (const char* p, const char* prefix)
-    {
-        return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
-    }
+        /** name = "value" (or 'value'), with no '<' inside the value. */
+        bool attribute()
+        {
+            if (! name())
+                return false;
+            skipSpace();
+            if (*p++ != '=')
+                return false;
+            skipSpace();
+            const char quote = *p++;
+            if (quote != '"' && quote != '\'')
+                return false;
+            while (*p != quote)
+                if (*p == 0 || *p++ == '<')
+                    return false;
+            ++p;
+            return true;
+        }
+
+        /** After '<': a start tag, an end tag, a comment or a CDATA section. */
+        bool markup()
+        {
+            if (*p == '/')
+            {
+                ++p;
+                if (! name())
+                    return false;
+                skipSpace();
+                depth = juce::jmax (0, depth - 1);
+                return *p++ == '>';
+            }
+
+            if (std::strncmp (p, "!--", 3) == 0)
+                return skipPast ("-->");
+
+            if (std::strncmp (p, "![CDATA[", 8) == 0)
+                return skipPast ("]]>");
+
+            if (! name())
+                return false;
+
+            for (;;)
+            {
+                const bool spaced = isSpace (*p);
+                skipSpace();
+
+                if (*p == '/' && p[1] == '>')
+                {
+                    p += 2;
+                    return true;
+                }
+
+                if (*p == '>')
+                {
+                    ++p;
+                    return ++depth <= maxXmlDepth;
+                }
+
+                if (! spaced || ! attribute())
+                    return false;
+            }
+        }
+    };
 } // namespace
 
 bool xmlTextIsSafe (const juce::String& text)
@@ -95,45 +124,24 @@ bool xmlTextIsSafe (const juce::String& text)
     if (references * bytes > maxXmlParseWork)
         return false;
 
-    // Only the declaration may be a processing instruction, and only at the very start.
-    const char* p = start;
-    while (*p != 0 && juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
+    Scanner scan { start };
+    scan.skipSpace();
 
-    if (startsWith (p, "<?xml") && ! skipPast (p, "?>"))
+    // Only the declaration may be a processing instruction, and only at the very start.
+    if (std::strncmp (scan.p, "<?xml", 5) == 0 && ! scan.skipPast ("?>"))
         return false;
 
-    int depth = 0;
+    if (std::strstr (scan.p, "<?") != nullptr)
+        return false;
 
-    while (*p != 0)
+    while (*scan.p != 0)
     {
-        const auto* lt = std::strchr (p, '<');
+        const auto* lt = std::strchr (scan.p, '<');
         if (lt == nullptr)
             return true;
 
-        p = lt + 1;
-        const auto c = *p;
-
-        if (c == '?')
-            return false;
-
-        if (c == '!')
-        {
-            const bool skipped = startsWith (p, "!--")        ? skipPast (p, "-->")
-                               : startsWith (p, "![CDATA[") ? skipPast (p, "]]>")
-                                                             : skipDoctype (p);
-            if (! skipped)
-                return true;   // unterminated: the parser reports it as an error and returns
-            continue;
-        }
-
-        bool selfClosing = false;
-        if (! skipTag (p, selfClosing))
-            return true;
-
-        if (c == '/')
-            depth = juce::jmax (0, depth - 1);
-        else if (! selfClosing && ++depth > maxXmlDepth)
+        scan.p = lt + 1;
+        if (! scan.markup())
             return false;
     }
 

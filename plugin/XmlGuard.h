@@ -17,10 +17,11 @@ constexpr int maxXmlDepth = 16;
     feed each) stays well inside this; a text made to need more would keep a host busy for hours. */
 constexpr juce::int64 maxXmlParseWork = (juce::int64) 1 << 34;
 
-/** True when the text is free of what JUCE's parser cannot survive: a processing instruction
-    after the XML declaration (it never returns), nesting beyond maxXmlDepth (its recursion runs
-    out of stack) and more than maxXmlParseWork of reference decoding. Says nothing about whether
-    the text is otherwise well formed. */
+/** True when the text reads plainly as an XML declaration, then elements with quoted
+    attributes, text, comments and CDATA, nested at most maxXmlDepth deep, with at most
+    maxXmlParseWork of reference decoding. Everything else is refused, because JUCE's parser
+    never returns from a processing instruction inside an element, runs out of stack on deep
+    nesting, and reads malformed tags in ways a guard cannot follow. */
 bool xmlTextIsSafe (const juce::String& text);
 
 /** juce::parseXML behind the guard: null for unsafe or unparsable text. */

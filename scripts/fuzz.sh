@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the host-state reader for a bounded time with libFuzzer and AddressSanitizer, starting
-# from the small corpus in tests/fuzz/corpus. Fails on any finding. Usage: scripts/fuzz.sh [seconds]
+# Fuzzes the host-state reader and the patch-file reader for a bounded time each with libFuzzer
+# and AddressSanitizer, starting from the small corpora in tests/fuzz. Fails on any finding.
 # Built without JUCE's debug assertions, which only complain about odd input on every run.
+# Usage: scripts/fuzz.sh [seconds per target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,11 +15,17 @@ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DOVRA_BUILD_TESTS=OFF -DOVRA_BUILD_BENCH=OFF -DOVRA_BUILD_FUZZ=ON > /dev/null
-cmake --build build/fuzz --target ovra_state_fuzz -j "$(nproc)"
+cmake --build build/fuzz --target ovra_state_fuzz ovra_preset_file_fuzz -j "$(nproc)"
 
-# New inputs go to a scratch folder; the committed corpus stays as it is.
+# New inputs go to a scratch folder; the committed corpora stay as they are.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
-build/fuzz/tests/fuzz/ovra_state_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "$work" tests/fuzz/corpus
+
+for target in state preset_file; do
+    corpus="tests/fuzz/${target//_file/}-corpus"
+    mkdir -p "$work/$target"
+    echo "== $target: $seconds s from $corpus"
+    "build/fuzz/tests/fuzz/ovra_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" "$corpus"
+done

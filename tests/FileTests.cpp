@@ -297,7 +297,11 @@ TEST (PatchFiles, SavingCapturesTheLiveValues)
     EXPECT_EQ (q.factoryBank, -1);
     EXPECT_EQ (q.bankName, "Default");
 
-    // An existing file is left whole when a save over it fails part way (here: never starts).
-    const auto existing = s.write ("keep.xmlpreset", "old");
-    EXPECT_TRUE (existing.loadFileAsString() == "old");
+    // A save that cannot replace what is there reports it and leaves it as it was.
+    const auto taken = s.folder.getChildFile ("taken.xmlpreset");
+    taken.createDirectory();
+    taken.getChildFile ("inside").replaceWithText ("kept");
+    EXPECT_FALSE (q.savePatchFile (taken));
+    EXPECT_TRUE (taken.isDirectory());
+    EXPECT_EQ (taken.getChildFile ("inside").loadFileAsString(), "kept");
 }
