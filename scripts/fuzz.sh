@@ -22,10 +22,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
 
+# The fuzzer's progress goes to a log; its summary, or the end of the log on a finding, is shown.
 for target in state preset_file; do
     corpus="tests/fuzz/${target//_file/}-corpus"
     mkdir -p "$work/$target"
     echo "== $target: $seconds s from $corpus"
-    "build/fuzz/tests/fuzz/ovra_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" "$corpus"
+    if ! "build/fuzz/tests/fuzz/ovra_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" "$work/$target" "$corpus" > "$work/$target.log" 2>&1; then
+        tail -n 80 "$work/$target.log"
+        echo "fuzzing $target found a problem"
+        exit 1
+    fi
+    grep -E "^Done [0-9]+ runs|stat::number_of_executed_units" "$work/$target.log" || true
 done
