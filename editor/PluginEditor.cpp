@@ -108,7 +108,7 @@ ArtSpec artSpecFor (const char* kind)
     struct Row
     {
         const char* kind;
-        ArtSpec spec;
+        ArtSpec art;
     };
 
     static const Row rows[] = {
@@ -127,7 +127,7 @@ ArtSpec artSpecFor (const char* kind)
 
     for (const auto& row : rows)
         if (kind != nullptr && std::strcmp (kind, row.kind) == 0)
-            return row.spec;
+            return row.art;
 
     return { nullptr, 1, false };
 }

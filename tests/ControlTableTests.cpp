@@ -34,17 +34,17 @@ TEST (ControlTable, SteppedControlsOfferExactlyTheirParametersValues)
 {
     for (const auto& c : controlDefs)
     {
-        const auto spec = artSpecFor (c.kind);
+        const auto art = artSpecFor (c.kind);
         const auto& def = paramDefs[c.paramIndex];
         SCOPED_TRACE (def.name);
-        ASSERT_NE (spec.image, nullptr);
+        ASSERT_NE (art.image, nullptr);
 
         if (def.kind == List || def.kind == PolyMono)
         {
-            EXPECT_TRUE (spec.stepped);
+            EXPECT_TRUE (art.stepped);
         }
 
-        if (! spec.stepped)
+        if (! art.stepped)
         {
             EXPECT_EQ (itemCount (c.paramIndex), 0);
             continue;
@@ -54,7 +54,7 @@ TEST (ControlTable, SteppedControlsOfferExactlyTheirParametersValues)
         const int values = itemCount (c.paramIndex) > 0              ? itemCount (c.paramIndex)
                          : juce::String (c.kind) == "octave"        ? 5
                                                                      : 2;
-        EXPECT_EQ (spec.frames, values);
+        EXPECT_EQ (art.frames, values);
     }
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PluginProcessor.h"
+#include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -274,8 +274,7 @@ TEST (PatchFiles, SavingCapturesTheLiveValues)
     Scratch s;
     OvraProcessor p;
     p.setCurrentProgram (2);
-    auto* volume = p.apvts.getParameter (paramDefs[Ovra::volume].id);
-    volume->setValueNotifyingHost (volume->convertTo0to1 (3.0f));
+    OvraTest::setParam (p, Ovra::volume, 3.0f);
 
     ASSERT_TRUE (p.savePatchFile (s.folder.getChildFile ("turned.xmlpreset")));
     EXPECT_FLOAT_EQ (p.patches[2].values[Ovra::volume], 3.0f);
@@ -288,8 +287,7 @@ TEST (PatchFiles, SavingCapturesTheLiveValues)
     // A folder that cannot exist: its parent is a regular file. The capture happens regardless.
     OvraProcessor q;
     q.setCurrentProgram (4);
-    auto* cutoff = q.apvts.getParameter (paramDefs[filterFreq].id);
-    cutoff->setValueNotifyingHost (cutoff->convertTo0to1 (2.0f));
+    OvraTest::setParam (q, filterFreq, 2.0f);
     const auto blocker = s.write ("blocker", "a file, not a folder");
     EXPECT_FALSE (q.savePatchFile (blocker.getChildFile ("x.xmlpreset")));
     EXPECT_FALSE (q.saveBankFile (blocker.getChildFile ("y.xmlbank")));

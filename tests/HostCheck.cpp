@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BinaryXml.h"
 #include "Measure.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -365,26 +366,21 @@ juce::MemoryBlock hostStateWith (const juce::MemoryBlock& component)
     return block;
 }
 
-/** A component state holding exactly this text where our XML goes. */
-juce::MemoryBlock componentStateWithText (const juce::String& text)
+/** The lines of the first factory bank's text: a name, then the 92 values. */
+juce::StringArray factoryLines()
 {
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-/** Fields of a line of the first factory bank's text: the name, then the 92 values. */
-juce::StringArray factoryRow (int index)
-{
-    juce::StringArray lines, fields;
+    juce::StringArray lines;
     for (const auto& line : juce::StringArray::fromLines (juce::File (OVRA_ASSETS_DIR).getChildFile ("bank1_Default.csv").loadFileAsString()))
         if (line.isNotEmpty())
             lines.add (line);
+    return lines;
+}
 
-    fields.addTokens (lines[index], ",", "");
+/** Fields of one line of the first factory bank's text. */
+juce::StringArray factoryRow (int index)
+{
+    juce::StringArray fields;
+    fields.addTokens (factoryLines()[index], ",", "");
     return fields;
 }
 
@@ -420,9 +416,8 @@ juce::String liveProgramName (juce::AudioPluginInstance& plugin, int index)
 juce::StringArray factoryNames()
 {
     juce::StringArray names;
-    for (const auto& line : juce::StringArray::fromLines (juce::File (OVRA_ASSETS_DIR).getChildFile ("bank1_Default.csv").loadFileAsString()))
-        if (line.isNotEmpty())
-            names.add (line.upToFirstOccurrenceOf (",", false, false));
+    for (const auto& line : factoryLines())
+        names.add (line.upToFirstOccurrenceOf (",", false, false));
     return names;
 }
 
@@ -559,7 +554,7 @@ TEST_F (HostPlay, StatesThatWouldHangOrCrashTheParserAreShrugOff)
 
     for (const auto& trap : traps)
     {
-        const auto state = hostStateWith (componentStateWithText (trap));
+        const auto state = hostStateWith (OvraTest::binaryXmlAround (trap));
         callWithin (std::chrono::seconds (20), "restoring " + trap.substring (0, 40),
                     [&] { player->setStateInformation (state.getData(), (int) state.getSize()); });
 

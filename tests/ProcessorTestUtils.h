@@ -15,6 +15,19 @@ inline void setParam (OvraProcessor& p, int row, float value)
     param->setValueNotifyingHost (p.apvts.getParameterRange (Ovra::paramDefs[row].id).convertTo0to1 (value));
 }
 
+/** Counts what the host hears: program-change notifications and parameter changes. */
+struct HostEar final : juce::AudioProcessorListener
+{
+    int programChanges = 0, parameterChanges = 0;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            ++programChanges;
+    }
+};
+
 /** Renders one block of n samples with the given events; returns left and right. */
 inline juce::AudioBuffer<float> renderBlock (OvraProcessor& p, int n, juce::MidiBuffer midi = {})
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PluginProcessor.h"
+#include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,6 @@ const Ovra::Bank& factory (int b)
 {
     return Ovra::factoryBanks()[(size_t) b];
 }
-
-/** Counts what the host hears: program-change notifications and parameter changes. */
-struct HostEar final : juce::AudioProcessorListener
-{
-    int programChanges = 0, parameterChanges = 0;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.programChanged)
-            ++programChanges;
-    }
-};
 
 void expectParametersAre (OvraProcessor& p, const Ovra::Patch& patch)
 {
@@ -86,7 +73,7 @@ TEST (Programs, WhatEachOperationChangesAndTellsTheHost)
     {
         SCOPED_TRACE (c.what);
         OvraProcessor p;
-        HostEar ear;
+        OvraTest::HostEar ear;
         p.addListener (&ear);
         p.voiceResetRequest = false;
 
@@ -150,8 +137,7 @@ TEST (Programs, InitialiseCaptureAndReloadWorkOnTheCurrentPatch)
     EXPECT_EQ (p.patchTrim.load(), 1.0f);
     expectParametersAre (p, Ovra::Patch());
 
-    auto* volume = p.apvts.getParameter (Ovra::paramDefs[Ovra::volume].id);
-    volume->setValueNotifyingHost (volume->convertTo0to1 (3.0f));
+    OvraTest::setParam (p, Ovra::volume, 3.0f);
     auto& current = p.patches.getReference (5);
     current.trim = 2.5f;
     p.captureCurrentValues (current);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PluginProcessor.h"
+#include "BinaryXml.h"
+#include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -27,28 +27,6 @@ juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
     return block;
 }
 
-juce::MemoryBlock binaryOfText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-/** Binary XML around raw bytes, which need not be UTF-8. */
-juce::MemoryBlock binaryOfBytes (const char* bytes)
-{
-    const auto n = std::strlen (bytes);
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) n);
-    out.write (bytes, n);
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
 {
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
@@ -62,13 +40,6 @@ juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, juce::
         root.setAttribute (name, value);
     return binaryOf (root);
 }
-
-struct HostEar final : juce::AudioProcessorListener
-{
-    int programChanges = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override { programChanges += d.programChanged ? 1 : 0; }
-};
 
 void expectAllFinite (OvraProcessor& p)
 {
@@ -183,7 +154,7 @@ TEST (State, FactoryBankTravelsAsItsIndex)
     EXPECT_EQ (xml->getNumChildElements(), Ovra::numParams);
 
     OvraProcessor b;
-    HostEar ear;
+    OvraTest::HostEar ear;
     b.addListener (&ear);
     b.voiceResetRequest = false;
     restore (b, block);
@@ -333,11 +304,11 @@ TEST (State, HostileStatesAreIgnoredOrReadSafely)
         binaryOf (juce::XmlElement ("Other")),                            // wrong root
         withLength (0),
         withLength (0x80000000u),                                         // negative length
-        binaryOfText ("<Ovra program=\"3\"><?x?>b</Ovra>"),               // would hang the parser
-        binaryOfText (juce::String::repeatedString ("<Ovra>", 30000)),     // would exhaust its stack
-        binaryOfText ("not xml at all"),
-        binaryOfBytes ("<Ovra program=\"3\"/>\xf0"),                    // a UTF-8 sequence cut short
-        binaryOfBytes ("<Ovra program=\"3\" name=\"\xc3\x28\"/>"),       // a broken one inside
+        OvraTest::binaryXmlAround ("<Ovra program=\"3\"><?x?>b</Ovra>"),               // would hang the parser
+        OvraTest::binaryXmlAround (juce::String::repeatedString ("<Ovra>", 30000)),     // would exhaust its stack
+        OvraTest::binaryXmlAround ("not xml at all"),
+        OvraTest::binaryXmlAround ("<Ovra program=\"3\"/>\xf0"),                    // a UTF-8 sequence cut short
+        OvraTest::binaryXmlAround ("<Ovra program=\"3\" name=\"\xc3\x28\"/>"),       // a broken one inside
     };
 
     for (const auto& block : rejected)
@@ -345,7 +316,7 @@ TEST (State, HostileStatesAreIgnoredOrReadSafely)
         OvraProcessor p;
         p.setCurrentProgram (4);
         const auto before = stateOf (p);
-        HostEar ear;
+        OvraTest::HostEar ear;
         p.addListener (&ear);
         restore (p, block);
         p.removeListener (&ear);

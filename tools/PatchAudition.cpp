@@ -233,13 +233,8 @@ juce::AudioBuffer<float> render (const Ovra::Patch& patch, const Take& take, flo
     OvraProcessor processor;
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
 
-    for (int row = 0; row < Ovra::numParams; ++row)
-    {
-        auto* parameter = processor.getParameters()[row];
-        const auto range = processor.apvts.getParameterRange (Ovra::paramDefs[row].id);
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (patch.values[(size_t) row])));
-    }
-
+    // As a program change puts it into effect, then at the trim asked for.
+    processor.applyPatch (patch);
     processor.patchTrim = trim;
     processor.prepareToPlay (sampleRate, blockSize);
 
