@@ -10,6 +10,7 @@ packages=(
     xvfb xauth valgrind
     libebur128-dev sox
     clang libfuzzer-14-dev
+    fonts-liberation imagemagick xdotool
 )
 
 missing=()
