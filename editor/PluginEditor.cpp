@@ -1,8 +1,12 @@
-// Ovra — the editor: the art panel's controls, placed from one table.
+// Ovra — the editor: the art panel, its controls placed from one table, the patch display and the
+// resizable window around them.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginEditor.h"
 
-#include <cstring>
+#include "OvraAssets.h"
+#include "Params.h"
+
+#include <cmath>
 
 namespace Ovra
 {
@@ -103,7 +107,7 @@ const ControlDef controlDefs[numControls] = {
     { "knobSmall", 91, 942, 340 }, // Reverb Mix
 };
 
-ArtSpec artSpecFor (const char* kind)
+ArtSpec artSpecFor (const juce::String& kind)
 {
     struct Row
     {
@@ -126,10 +130,396 @@ ArtSpec artSpecFor (const char* kind)
     };
 
     for (const auto& row : rows)
-        if (kind != nullptr && std::strcmp (kind, row.kind) == 0)
+        if (kind == row.kind)
             return row.art;
 
     return { nullptr, 1, false };
 }
 
+juce::Image loadImage (const char* resourceName)
+{
+    if (resourceName == nullptr)
+        return {};
+
+    int size = 0;
+    if (const auto* data = OvraAssets::getNamedResource (resourceName, size))
+        return juce::ImageCache::getFromMemory (data, size);
+
+    return {};
+}
+
 } // namespace Ovra
+
+//==============================================================================
+namespace
+{
+const juce::Colour lcdText { 0xff1c2604 };
+const juce::Colour lcdDim { 0xff3d4f0c };
+
+/** The panel's texts are set in Arial. JUCE finds a face by its family name alone, not through
+    fontconfig's substitutes, so where Arial is missing the metric-compatible Liberation Sans
+    stands in, and failing that the default sans-serif face: a label never vanishes. */
+const juce::String& panelTypeface()
+{
+    static const juce::String name = []
+    {
+        const auto installed = juce::Font::findAllTypefaceNames();
+
+        for (const char* candidate : { "Arial", "Liberation Sans" })
+            if (installed.contains (candidate))
+                return juce::String (candidate);
+
+        return juce::Font::getDefaultSansSerifFontName();
+    }();
+
+    return name;
+}
+
+juce::Font boldPanelFont (float height)
+{
+    return juce::Font (panelTypeface(), height, juce::Font::bold);
+}
+
+/** Below 0 gives 0, above 1 gives 1; a NaN gives 0 rather than reaching a parameter. */
+float clampUnit (float x) noexcept
+{
+    return x > 0.0f ? juce::jmin (x, 1.0f) : 0.0f;
+}
+} // namespace
+
+//==============================================================================
+ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int index, juce::Point<int> topLeft)
+    : kind (kindText), paramIndex (index), processor (owner)
+{
+    jassert (juce::isPositiveAndBelow (paramIndex, Ovra::numParams));
+
+    const auto art = Ovra::artSpecFor (kind);
+    strip = Ovra::loadImage (art.image);
+    frames = art.frames;
+    stepped = art.stepped;
+
+    // A slider keeps its size without its image, so it still takes the mouse over its track.
+    if (kind == "slider")
+    {
+        frameW = 24;
+        frameH = 80;
+    }
+    else if (strip.isValid())
+    {
+        frameW = strip.getWidth();
+        frameH = strip.getHeight() / frames;
+    }
+
+    setBounds (topLeft.x, topLeft.y, frameW, frameH);
+
+    const auto& def = Ovra::paramDefs[paramIndex];
+    reversed = def.from > def.to;
+    param = processor.apvts.getParameter (def.id);
+    attachment = std::make_unique<juce::ParameterAttachment> (*param, [this] (float) { parameterChanged(); }, nullptr);
+    attachment->sendInitialUpdate();
+}
+
+ArtControl::~ArtControl() = default;
+
+// A control shows and follows its parameter; it takes no gestures of its own yet.
+void ArtControl::mouseDown (const juce::MouseEvent&) {}
+void ArtControl::mouseDrag (const juce::MouseEvent&) {}
+void ArtControl::mouseUp (const juce::MouseEvent&) {}
+void ArtControl::mouseDoubleClick (const juce::MouseEvent&) {}
+void ArtControl::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
+
+void ArtControl::parameterChanged()
+{
+    setTooltip (param->getName (64) + ": " + param->getCurrentValueAsText());
+    repaint();
+}
+
+float ArtControl::position() const
+{
+    const float v = param->getValue();
+    const float real = param->convertFrom0to1 (v);
+
+    switch (Ovra::paramDefs[paramIndex].kind)
+    {
+        case Ovra::Semitones: return real / 12.0f;
+        case Ovra::Voices:    return clampUnit (real * 0.1f - 0.2f);
+        case Ovra::PolyMono:  return real;
+        case Ovra::Continuous:
+        case Ovra::List:      break;
+    }
+
+    return reversed ? 1.0f - v : v;
+}
+
+void ArtControl::setPosition (float newPosition, bool partOfGesture)
+{
+    const float p = clampUnit (newPosition);
+    float value = 0.0f;
+
+    switch (Ovra::paramDefs[paramIndex].kind)
+    {
+        case Ovra::Semitones: value = std::round (p * 12.0f); break;
+        case Ovra::Voices:    value = (float) juce::jlimit (1, 12, juce::roundToInt ((p + 0.2f) * 10.0f)); break;
+        case Ovra::PolyMono:  value = std::round (p); break;
+        case Ovra::Continuous:
+        case Ovra::List:      value = param->convertFrom0to1 (reversed ? 1.0f - p : p); break;
+    }
+
+    if (partOfGesture)
+        attachment->setValueAsPartOfGesture (value);
+    else
+        attachment->setValueAsCompleteGesture (value);
+}
+
+int ArtControl::frameIndex() const
+{
+    return juce::jlimit (0, frames - 1, juce::roundToInt (position() * (float) (frames - 1)));
+}
+
+int ArtControl::thumbTop() const
+{
+    return juce::roundToInt (64.0f - 58.0f * position());
+}
+
+void ArtControl::resetToDefault()
+{
+    attachment->setValueAsCompleteGesture (param->convertFrom0to1 (param->getDefaultValue()));
+}
+
+void ArtControl::paint (juce::Graphics& g)
+{
+    if (! strip.isValid())
+        return;
+
+    // The slider's thumb is the strip's rows 81 to 95; it travels 58 pixels inside the control.
+    if (kind == "slider")
+    {
+        g.drawImage (strip, 0, thumbTop(), 24, 15, 0, 81, 24, 15);
+        return;
+    }
+
+    g.drawImage (strip, 0, 0, frameW, frameH, 0, frameIndex() * frameH, frameW, frameH);
+}
+
+//==============================================================================
+PatchDisplay::PatchDisplay (OvraProcessor& owner)
+    : processor (owner)
+{
+    displayImage = Ovra::loadImage ("Displaypanel_png");
+    arrowLeftImage = Ovra::loadImage ("arrow_left_png");
+    arrowRightImage = Ovra::loadImage ("arrow_right_png");
+
+    timerCallback();
+    startTimer (100);
+}
+
+PatchDisplay::~PatchDisplay()
+{
+    stopTimer();
+}
+
+namespace
+{
+/** An arrow image drawn at 13×15 in the middle of its hit area. */
+void drawArrow (juce::Graphics& g, const juce::Image& arrow, juce::Rectangle<int> area)
+{
+    if (! arrow.isValid())
+        return;
+
+    const juce::Rectangle<int> place (area.getX() + (area.getWidth() - 13) / 2, area.getY() + (area.getHeight() - 15) / 2, 13, 15);
+    g.drawImage (arrow, place.toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+} // namespace
+
+void PatchDisplay::paint (juce::Graphics& g)
+{
+    const int width = getWidth();
+
+    if (displayImage.isValid())
+        g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+
+    g.setColour (lcdDim);
+    if (width - 6 > 6)
+        g.drawHorizontalLine (22, 6.0f, (float) (width - 6));
+
+    g.setColour (lcdText);
+    g.setFont (boldPanelFont (11.0f));
+    g.drawText ("Patch Commands", commandsArea.toFloat(), juce::Justification::centredLeft, true);
+    g.drawText ("Patch List", listArea.toFloat(), juce::Justification::centredRight, true);
+
+    drawArrow (g, arrowLeftImage, prevArea);
+    drawArrow (g, arrowRightImage, nextArea);
+
+    g.setFont (boldPanelFont (14.0f));
+    g.drawFittedText (shownName, nameArea, juce::Justification::centred, 1, 0.7f);
+}
+
+void PatchDisplay::timerCallback()
+{
+    const int index = processor.getCurrentProgram();
+    const auto name = processor.getProgramName (index);
+    const auto bank = processor.bankName;
+
+    if (index == shownIndex && name == shownName && bank == shownBank)
+        return;
+
+    shownIndex = index;
+    shownName = name;
+    shownBank = bank;
+
+    setTooltip (bank + ", patch " + juce::String (index + 1) + " of " + juce::String (processor.getNumPrograms())
+                + ". Patch Commands: banks and files. Patch List or the name: this bank's patches.");
+    repaint();
+}
+
+PatchDisplay::Target PatchDisplay::targetAt (juce::Point<int> point) const
+{
+    if (prevArea.contains (point))
+        return Target::previous;
+
+    if (nextArea.contains (point))
+        return Target::next;
+
+    if (commandsArea.contains (point))
+        return Target::commands;
+
+    return Target::patchList;
+}
+
+void PatchDisplay::mouseDown (const juce::MouseEvent& event)
+{
+    switch (targetAt (event.getPosition()))
+    {
+        case Target::previous:  stepPatch (-1); break;
+        case Target::next:      stepPatch (1); break;
+        case Target::commands:  commandsMenu(); break;
+        case Target::patchList: patchMenu(); break;
+    }
+}
+
+void PatchDisplay::stepPatch (int delta)
+{
+    const int count = processor.getNumPrograms();
+    if (count <= 0)
+        return;
+
+    processor.setCurrentProgram ((processor.getCurrentProgram() + delta + count) % count);
+    timerCallback();
+}
+
+juce::PopupMenu PatchDisplay::buildPatchMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (processor.bankName);
+
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+    {
+        if (i > 0 && i % 32 == 0)
+            menu.addColumnBreak();
+
+        const auto text = juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.getProgramName (i);
+        menu.addItem (i + 1, text, true, i == processor.getCurrentProgram());
+    }
+
+    return menu;
+}
+
+void PatchDisplay::patchMenu()
+{
+    const std::uint32_t serial = processor.bankSerial.load();
+    juce::Component::SafePointer<PatchDisplay> safeThis (this);
+
+    buildPatchMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
+                                    [safeThis, serial] (int result)
+                                    {
+                                        if (auto* display = safeThis.getComponent())
+                                            display->patchChosen (result, serial);
+                                    });
+}
+
+void PatchDisplay::patchChosen (int result, std::uint32_t bankSerial)
+{
+    // Dismissed, or the list showed a bank that has been replaced while it was open.
+    if (result <= 0 || bankSerial != processor.bankSerial.load())
+        return;
+
+    stepPatch ((result - 1) - processor.getCurrentProgram());
+}
+
+void PatchDisplay::commandsMenu() {}
+void PatchDisplay::renamePatch() {}
+void PatchDisplay::showError (const juce::String&) {}
+
+//==============================================================================
+OvraPanel::OvraPanel (OvraProcessor& owner)
+    : display (owner), processor (owner)
+{
+    setSize (1000, 400);
+    background = Ovra::loadImage ("background_png");
+
+    for (const auto& def : Ovra::controlDefs)
+        addAndMakeVisible (controls.add (new ArtControl (processor, def.kind, def.paramIndex, { def.x, def.y })));
+
+    addAndMakeVisible (display);
+    display.setBounds (13, 340, 262, 50);
+
+    timerCallback();
+    startTimer (100);
+}
+
+OvraPanel::~OvraPanel()
+{
+    stopTimer();
+}
+
+void OvraPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff2b2523));
+
+    if (background.isValid())
+        g.drawImageAt (background, 0, 0);
+
+    g.setColour (juce::Colour (0xfff0f0f0));
+    g.setFont (boldPanelFont (12.0f));
+    g.drawText (juce::String (shownVoices), voicesArea.toFloat(), juce::Justification::centred, true);
+}
+
+void OvraPanel::timerCallback()
+{
+    const int voices = juce::roundToInt (processor.rawValue (Ovra::ids()[Ovra::polyphony]));
+    if (voices == shownVoices)
+        return;
+
+    shownVoices = voices;
+    repaint (voicesArea);
+}
+
+//==============================================================================
+OvraEditor::OvraEditor (OvraProcessor& owner)
+    : juce::AudioProcessorEditor (owner), panel (owner)
+{
+    addAndMakeVisible (panel);
+    setResizable (true, true);
+    setResizeLimits (500, 200, 2000, 800);
+    getConstrainer()->setFixedAspectRatio (2.5);
+    setSize (1000, 400);
+}
+
+OvraEditor::~OvraEditor() = default;
+
+void OvraEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void OvraEditor::resized()
+{
+    // The panel stays 1000×400 in its own pixels; only its transform follows the window's width.
+    panel.setBounds (0, 0, 1000, 400);
+    panel.setTransform (juce::AffineTransform::scale ((float) getWidth() / 1000.0f));
+}
+
+juce::AudioProcessorEditor* OvraProcessor::createEditor()
+{
+    return new OvraEditor (*this);
+}

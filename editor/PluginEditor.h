@@ -1,8 +1,14 @@
-// Ovra — the editor: the art panel's controls, placed from one table.
+// Ovra — the editor: the art panel, its controls placed from one table, the patch display and the
+// resizable window around them.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cstdint>
+#include <memory>
 
 namespace Ovra
 {
@@ -33,6 +39,178 @@ struct ArtSpec
 };
 
 /** The art of a kind text, compared exactly; an unknown kind has no image and one frame. */
-ArtSpec artSpecFor (const char* kind);
+ArtSpec artSpecFor (const juce::String& kind);
+
+/** An image resource by name, decoded once and shared through the image cache; a null image
+    when the name is null or no resource has it. */
+juce::Image loadImage (const char* resourceName);
 
 } // namespace Ovra
+
+//==============================================================================
+/** One parameter's control: a frame of its kind's image strip (a slider draws its thumb at a
+    height instead), bound to the parameter so that it follows every change of it, and a tooltip
+    with the parameter's name and value text. */
+class ArtControl final : public juce::Component,
+                         public juce::SettableTooltipClient
+{
+public:
+    ArtControl (OvraProcessor& processor, const juce::String& kind, int paramIndex, juce::Point<int> topLeft);
+    ~ArtControl() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+
+    /** Where the parameter stands on the control, 0 to 1; 0 is the row's from value. */
+    float position() const;
+
+    /** Sets the parameter from a position; `partOfGesture` when the caller has begun a gesture,
+        else the change is a complete gesture of its own. */
+    void setPosition (float position, bool partOfGesture);
+
+    /** The strip frame that shows the current position. */
+    int frameIndex() const;
+
+    /** A slider's thumb top: 64 at position 0 up to 6 at position 1. */
+    int thumbTop() const;
+
+    /** Sets the parameter to its default as a complete gesture. */
+    void resetToDefault();
+
+    const juce::String kind;
+    const int paramIndex;
+
+private:
+    void parameterChanged();
+
+    OvraProcessor& processor;
+    juce::RangedAudioParameter* param = nullptr;
+    std::unique_ptr<juce::ParameterAttachment> attachment;
+    juce::Image strip;
+    int frames = 1;
+    int frameW = 0;
+    int frameH = 0;
+    bool stepped = false;
+    bool reversed = false;
+    bool dragging = false;
+    float dragStartPos = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArtControl)
+};
+
+//==============================================================================
+/** The LCD strip at the panel's lower left: the current patch's name, arrows that step through
+    the bank, the bank's patch list and the commands menu. It keeps no patch data; it polls the
+    processor every 100 ms and repaints only when the program, its name or the bank changed. */
+class PatchDisplay final : public juce::Component,
+                           public juce::SettableTooltipClient,
+                           public juce::Timer
+{
+public:
+    explicit PatchDisplay (OvraProcessor& processor);
+    ~PatchDisplay() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    /** Takes over a changed program index, name or bank name, with tooltip and repaint. */
+    void timerCallback() override;
+
+    /** Selects the program `delta` places from the current one, wrapping around the bank. */
+    void stepPatch (int delta);
+
+    /** Shows the bank's programs in columns of 32, opened at the patch name. */
+    void patchMenu();
+
+    void commandsMenu();
+    void renamePatch();
+    void showError (const juce::String& message);
+
+    /** What a click at a local point does; the areas are tested in this order, edges as
+        juce::Rectangle counts them (right and bottom exclusive). */
+    enum class Target { previous, next, commands, patchList };
+    Target targetAt (juce::Point<int> point) const;
+
+    /** The patch list's items: a header with the bank name, then one item per program (id =
+        index + 1), a column break after every 32nd. */
+    juce::PopupMenu buildPatchMenu();
+
+    /** What a choice in a patch list opened on bank `bankSerial` does: nothing when dismissed or
+        when the bank has been replaced since, else it selects program result − 1. */
+    void patchChosen (int result, std::uint32_t bankSerial);
+
+    const juce::Rectangle<int> commandsArea { 8, 4, 118, 17 };
+    const juce::Rectangle<int> listArea { 132, 4, 122, 17 };
+    const juce::Rectangle<int> prevArea { 5, 26, 17, 19 };
+    const juce::Rectangle<int> nextArea { 240, 26, 17, 19 };
+    const juce::Rectangle<int> nameArea { 24, 24, 214, 22 };
+
+private:
+    OvraProcessor& processor;
+    juce::Image displayImage;
+    juce::Image arrowLeftImage;
+    juce::Image arrowRightImage;
+    juce::String shownName;
+    juce::String shownBank;
+    int shownIndex = -1;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchDisplay)
+};
+
+//==============================================================================
+/** The fixed 1000×400 art panel: background, the 92 controls in table order, the patch display,
+    the polyphony read-out and the tooltip window. The editor scales it as a whole. */
+class OvraPanel final : public juce::Component,
+                        public juce::Timer
+{
+public:
+    explicit OvraPanel (OvraProcessor& processor);
+    ~OvraPanel() override;
+
+    void paint (juce::Graphics&) override;
+
+    /** Keeps the polyphony read-out current: a repaint of its area only when the rounded value
+        changed. */
+    void timerCallback() override;
+
+    int getShownVoices() const noexcept { return shownVoices; }
+    const juce::OwnedArray<ArtControl>& getControls() const noexcept { return controls; }
+    PatchDisplay& getDisplay() noexcept { return display; }
+
+    const juce::Rectangle<int> voicesArea { 29, 304, 25, 19 };
+
+private:
+    juce::OwnedArray<ArtControl> controls;
+    PatchDisplay display;
+    OvraProcessor& processor;
+    juce::Image background;
+    int shownVoices = -1;
+    juce::TooltipWindow tooltips { this, 600 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvraPanel)
+};
+
+//==============================================================================
+/** The window the plug-in wrappers show: the panel, scaled uniformly by the window's width,
+    resizable from 500×200 to 2000×800 at the panel's ratio 2.5. */
+class OvraEditor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit OvraEditor (OvraProcessor& processor);
+    ~OvraEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    OvraPanel& getPanel() noexcept { return panel; }
+
+private:
+    OvraPanel panel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvraEditor)
+};

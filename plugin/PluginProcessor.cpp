@@ -40,11 +40,6 @@ OvraProcessor::OvraProcessor()
     loadFactoryBank (0);
 }
 
-juce::AudioProcessorEditor* OvraProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 //==============================================================================
 int OvraProcessor::getNumPrograms()
 {
@@ -95,6 +90,7 @@ void OvraProcessor::loadFactoryBank (int index)
 
     patches = banks[(size_t) index].patches;
     bankName = banks[(size_t) index].name;
+    ++bankSerial;
     factoryBank = index;
     currentProgram = 0;
     setCurrentProgram (0);

@@ -88,6 +88,9 @@ public:
     std::array<std::atomic<float>*, Ovra::numParams> rawParams {};
     juce::Array<Ovra::Patch> patches;
     juce::String bankName;
+    /** Counts replacements of the whole bank, so that a choice made in a list of the old bank
+        is not applied to the new one. */
+    std::atomic<std::uint32_t> bankSerial { 0 };
     int factoryBank = 0;
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> patchTrim { 1.0f };

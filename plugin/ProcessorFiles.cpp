@@ -27,6 +27,7 @@ bool OvraProcessor::loadPatchFile (const juce::File& file, juce::String& error)
     {
         patches = loaded;
         bankName = file.getFileNameWithoutExtension();
+        ++bankSerial;
         currentProgram = 0;
         setCurrentProgram (0);
     }

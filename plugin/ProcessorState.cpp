@@ -88,6 +88,7 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
         {
             patches = read;
             bankName = tree.getProperty (bankNameId, "Bank").toString();
+            ++bankSerial;
             factoryBank = -1;
         }
     }
@@ -96,6 +97,7 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
         const auto& bank = Ovra::factoryBanks()[(size_t) bankIndex];
         patches = bank.patches;
         bankName = bank.name;
+        ++bankSerial;
         factoryBank = bankIndex;
     }
 

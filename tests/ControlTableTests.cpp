@@ -65,13 +65,11 @@ TEST (ControlTable, KindsAndTheirArt)
     EXPECT_EQ (knob.frames, 61);
     EXPECT_FALSE (knob.stepped);
 
-    for (const char* unknown : { "Knob", "", "dial" })
+    for (const char* unknown : { "Knob", "", "dial", "slider " })
     {
         const auto none = artSpecFor (unknown);
         EXPECT_EQ (none.image, nullptr) << unknown;
         EXPECT_EQ (none.frames, 1);
         EXPECT_FALSE (none.stepped);
     }
-
-    EXPECT_EQ (artSpecFor (nullptr).image, nullptr);
 }

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Starts the standalone program on the current X display, waits for its window, takes a screenshot
+# and checks that the window shows the art panel (its size, and the panel's own colours at places
+# no control covers), then asks the program to quit and checks that it exits cleanly.
+#
+#   tests/standalone-window.sh <standalone program> <assets folder> [screenshot.png]
+#
+# Exits 77 (skipped) without a display.
+set -uo pipefail
+
+program=$1
+assets=$2
+shot=${3:-}
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no X display: skipped"
+    exit 77
+fi
+
+work=$(mktemp -d)
+pid=""
+cleanup()
+{
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# JUCE reports each X property it asks of a missing window manager; the rest is worth reading.
+show_log()
+{
+    grep -v "BadAtom" "$work/log"
+}
+
+fail()
+{
+    echo "FAILED: $*"
+    echo "--- program output ---"
+    show_log
+    exit 1
+}
+
+# A private home, so no saved window position or audio settings take part.
+HOME="$work/home" "$program" >"$work/log" 2>&1 &
+pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ovra$' 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "no window titled Ovra within 30 s"
+
+# Let the first paint and the display's first poll land.
+sleep 2
+import -window "$window" "$work/window.png" || fail "screenshot failed"
+[ -n "$shot" ] && cp "$work/window.png" "$shot"
+
+read -r width height < <(/usr/bin/convert "$work/window.png" -format '%w %h\n' info:)
+echo "window: ${width}x${height}"
+
+# The window frame adds a border on each side and a title bar at the top; the panel fills the rest.
+border=$(( (width - 1000) / 2 ))
+top=$(( height - 400 - border ))
+{ [ "$border" -ge 0 ] && [ "$border" -le 20 ] && [ "$top" -ge "$border" ] && [ "$top" -le 60 ]; } \
+    || fail "window ${width}x${height} does not hold a 1000x400 panel"
+
+# What the panel shows where no control lies: the background art over the panel colour, or the
+# panel colour alone when the art is absent.
+if [ -f "$assets/background.png" ]; then
+    /usr/bin/convert -background '#2b2523' "$assets/background.png" -flatten "$work/expected.png"
+    echo "reference: background art"
+else
+    /usr/bin/convert -size 1000x400 xc:'#2b2523' "$work/expected.png"
+    echo "reference: panel colour (no background art)"
+fi
+
+pixel()
+{
+    /usr/bin/convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+mismatches=0
+for point in "620 120" "990 20" "5 395" "480 380" "650 300" "500 390" "300 360" "60 10"; do
+    read -r x y <<<"$point"
+    read -r r g b < <(pixel "$work/window.png" $(( x + border )) $(( y + top )))
+    read -r er eg eb < <(pixel "$work/expected.png" "$x" "$y")
+    if [ $(( (r - er) * (r - er) + (g - eg) * (g - eg) + (b - eb) * (b - eb) )) -gt 48 ]; then
+        echo "panel ($x, $y): shows $r,$g,$b, expected $er,$eg,$eb"
+        mismatches=$(( mismatches + 1 ))
+    fi
+done
+[ "$mismatches" -eq 0 ] || fail "$mismatches places do not show the panel"
+
+# Not a flat fill: the read-out and the patch display draw text on it.
+colours=$(/usr/bin/convert "$work/window.png" -crop "1000x400+${border}+${top}" -unique-colors -format '%w' info:)
+echo "colours on the panel: $colours"
+[ "$colours" -ge 8 ] || fail "the panel is blank"
+
+# JUCE quits the application on an interrupt, through its normal shutdown.
+kill -INT "$pid"
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running 10 s after the interrupt"
+wait "$pid"
+status=$?
+pid=""
+show_log
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "quit cleanly"
