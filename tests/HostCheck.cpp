@@ -564,3 +564,117 @@ TEST_F (HostPlay, StatesThatWouldHangOrCrashTheParserAreShrugOff)
         play (0.3, { juce::MidiMessage::noteOff (1, 69) });
     }
 }
+
+//==============================================================================
+namespace juce
+{
+// JUCE's own step of its message loop; this build has no modal loops to run it for us.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+/** Runs the host's message loop for a while, as a host's run loop would between events. */
+void runMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
+
+/** Renders blocks on a thread of its own, as a host's audio thread does, until destroyed. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    int blocks() const { return rendered.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        int n = 0;
+        while (running)
+        {
+            juce::MidiBuffer midi;
+            if (n++ % 50 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + n % 24, (juce::uint8) 100), 0);
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            ++rendered;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running { true };
+    std::atomic<int> rendered { 0 };
+    std::thread thread;
+};
+} // namespace
+
+TEST_F (HostPlay, EditorOpensAt1000x400AndClosesAgain)
+{
+    ASSERT_TRUE (player->hasEditor());
+
+    // Opened twice: the second editor is built afresh after the first has gone.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (player->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1000);
+        EXPECT_EQ (editor->getHeight(), 400);
+        editor.reset();
+        runMessages (50);
+    }
+}
+
+TEST_F (HostPlay, EditorWindowOpensResizesAndClosesWhileAudioRuns)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display for the editor's window";
+
+    AudioThread audio (*player);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (player->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        // On the desktop the host embeds the plug-in's own window and attaches its view.
+        editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+        editor->setVisible (true);
+        runMessages (300);
+        EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 1000, 400));
+
+        // A host's resize goes through the plug-in's own limits and ratio.
+        const std::pair<juce::Point<int>, juce::Point<int>> sizes[] = {
+            { { 1500, 600 }, { 1500, 600 } },
+            { { 3000, 1200 }, { 2000, 800 } },
+            { { 300, 120 }, { 500, 200 } },
+            { { 1000, 400 }, { 1000, 400 } },
+        };
+
+        for (const auto& [asked, given] : sizes)
+        {
+            editor->setSize (asked.x, asked.y);
+            runMessages (100);
+            EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), given) << "asked " << asked.toString();
+        }
+
+        editor.reset();
+        runMessages (100);
+    }
+
+    EXPECT_GT (audio.blocks(), 10);
+}
