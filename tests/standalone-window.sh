@@ -52,7 +52,7 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ov
 
 # Let the first paint and the display's first poll land.
 sleep 2
-import -window "$window" "$work/window.png" || fail "screenshot failed"
+timeout 20 import -window "$window" "$work/window.png" || fail "screenshot failed"
 [ -n "$shot" ] && cp "$work/window.png" "$shot"
 
 read -r width height < <(/usr/bin/convert "$work/window.png" -format '%w %h\n' info:)
