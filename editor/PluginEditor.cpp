@@ -136,16 +136,25 @@ ArtSpec artSpecFor (const juce::String& kind)
     return { nullptr, 1, false };
 }
 
+// JUCE's ImageCache is not used: its expiry timer runs on for seconds after the editor has gone,
+// and a plug-in unloaded in that time destroys the running timer off the message thread. The
+// shelf's pixels go with the last editor instead.
 juce::Image loadImage (const char* resourceName)
 {
     if (resourceName == nullptr)
         return {};
 
-    int size = 0;
-    if (const auto* data = OvraAssets::getNamedResource (resourceName, size))
-        return juce::ImageCache::getFromMemory (data, size);
+    juce::SharedResourcePointer<ImageShelf> shelf;
+    auto& image = shelf->images[resourceName];
 
-    return {};
+    if (! image.isValid())
+    {
+        int size = 0;
+        if (const auto* data = OvraAssets::getNamedResource (resourceName, size))
+            image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    }
+
+    return image;
 }
 
 } // namespace Ovra

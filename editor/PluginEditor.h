@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace Ovra
@@ -41,8 +42,16 @@ struct ArtSpec
 /** The art of a kind text, compared exactly; an unknown kind has no image and one frame. */
 ArtSpec artSpecFor (const juce::String& kind);
 
-/** An image resource by name, decoded once and shared through the image cache; a null image
-    when the name is null or no resource has it. */
+/** Decoded panel images by resource name. While one is held through a
+    juce::SharedResourcePointer (the panel holds one for its whole life), loadImage decodes each
+    resource once and hands out that one image, so every control of a kind shares one strip. */
+struct ImageShelf
+{
+    std::map<juce::String, juce::Image> images;
+};
+
+/** An image resource by name, decoded once per shelf; a null image when the name is null or no
+    resource has it. */
 juce::Image loadImage (const char* resourceName);
 
 } // namespace Ovra
@@ -185,6 +194,7 @@ public:
     const juce::Rectangle<int> voicesArea { 29, 304, 25, 19 };
 
 private:
+    juce::SharedResourcePointer<Ovra::ImageShelf> images;
     juce::OwnedArray<ArtControl> controls;
     PatchDisplay display;
     OvraProcessor& processor;

@@ -209,6 +209,18 @@ TEST (ArtControl, SizeComesFromTheArtAndAnUnknownKindIsEmpty)
     EXPECT_FALSE (Ovra::loadImage ("background.png").isValid());
 }
 
+TEST (ArtControl, EachImageIsDecodedOnceWhileAShelfIsHeld)
+{
+    juce::SharedResourcePointer<ImageShelf> shelf;
+    const auto first = loadImage ("knob_med_png");
+    const auto second = loadImage ("knob_med_png");
+    if (! first.isValid())
+        GTEST_SKIP() << "knob_med_png absent";
+
+    EXPECT_EQ (first.getPixelData(), second.getPixelData());
+    EXPECT_EQ (first.getBounds(), juce::Rectangle<int> (0, 0, 64, 3904));
+}
+
 TEST (ArtControl, TooltipFollowsTheParameterAlsoFromTheHost)
 {
     OvraProcessor p;
