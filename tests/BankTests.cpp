@@ -216,20 +216,26 @@ TEST (FactoryBanks, ContentKeepsToTheFormat)
 //==============================================================================
 TEST (Assets, LookUpByResourceName)
 {
-    const char* texts[] = { "bank1_Default_csv", "bank2_Tessmar_csv", "bank3_Hx_csv", "bank4_Patches_csv",
-                            "trims_Default_txt", "trims_Tessmar_txt", "trims_Hx_txt", "trims_Patches_txt" };
+    const char* names[] = { "bank1_Default_csv", "bank2_Tessmar_csv", "bank3_Hx_csv", "bank4_Patches_csv",
+                            "trims_Default_txt", "trims_Tessmar_txt", "trims_Hx_txt", "trims_Patches_txt",
+                            "Displaypanel_png", "F_N_png", "H_L_png", "I_O_png", "OctaveSelector_png",
+                            "WaveSelector_png", "arrow_left_png", "arrow_right_png", "background_png", "button_png",
+                            "button_sm_Toggle_png", "knob_med_png", "knob_sm_png", "one_two_png", "vslider_med_png" };
 
-    for (int k = 0; k < 8; ++k)
+    ASSERT_EQ ((size_t) OvraAssets::namedResourceListSize, std::size (names));
+
+    for (size_t k = 0; k < std::size (names); ++k)
     {
-        EXPECT_STREQ (OvraAssets::namedResourceList[k], texts[k]);
+        EXPECT_STREQ (OvraAssets::namedResourceList[k], names[k]);
         int size = -1;
-        const auto* data = OvraAssets::getNamedResource (texts[k], size);
-        ASSERT_NE (data, nullptr) << texts[k];
+        const auto* data = OvraAssets::getNamedResource (names[k], size);
+        ASSERT_NE (data, nullptr) << names[k];
         EXPECT_GT (size, 0);
         EXPECT_EQ (data[size], 0);   // one zero byte after the data
     }
 
     EXPECT_STREQ (OvraAssets::getNamedResourceOriginalFilename ("bank3_Hx_csv"), "bank3_Hx.csv");
+    EXPECT_STREQ (OvraAssets::getNamedResourceOriginalFilename ("button_sm_Toggle_png"), "button_sm_Toggle.png");
 
     for (const char* unknown : { "background.png", "", "bank1_Default.csv" })
     {

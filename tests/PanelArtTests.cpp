@@ -62,6 +62,35 @@ namespace
         return true;
     }
 
+    // Every panel pixel that some frame of some control can cover: the strips' frames at their
+    // places, and each slider's thumb anywhere along its travel.
+    std::vector<bool> controlCoverage (const std::vector<OvraArt::Resource>& images)
+    {
+        std::vector<bool> covered (1000 * 400, false);
+        auto mark = [&] (int x, int y) { if (x >= 0 && x < 1000 && y >= 0 && y < 400) covered[(size_t) (y * 1000 + x)] = true; };
+
+        for (const auto& c : Ovra::controlDefs)
+        {
+            const auto art = Ovra::artSpecFor (c.kind);
+            const auto& strip = *OvraArt::findImage (images, juce::String (art.image).replace ("_png", ".png"));
+            const bool slider = juce::String (c.kind) == "slider";
+            const int frameH = slider ? 15 : strip.getHeight() / art.frames;
+
+            for (int f = 0; f < (slider ? 1 : art.frames); ++f)
+                for (int y = 0; y < frameH; ++y)
+                    for (int x = 0; x < strip.getWidth(); ++x)
+                    {
+                        if (strip.getPixelAt (x, (slider ? 81 : f * frameH) + y).getAlpha() <= 8)
+                            continue;
+
+                        for (int top = slider ? 6 : 0; top <= (slider ? 64 : 0); ++top)
+                            mark (c.x + x, c.y + top + y);
+                    }
+        }
+
+        return covered;
+    }
+
     // Clockwise angle from 12 o'clock of the pointer's bright pixels about the knob's centre.
     float pointerAngle (const juce::Image& frame, juce::Point<float> centre)
     {
@@ -169,7 +198,9 @@ TEST (PanelArt, ControlsLieOnThePanelWithoutCoveringOneAnother)
 
 TEST (PanelArt, LabelsFitOnThePanelClearOfControlsAndEachOther)
 {
-    const auto layout = OvraArt::layoutPanel (shippedImages());
+    const auto images = shippedImages();
+    const auto layout = OvraArt::layoutPanel (images);
+    const auto covered = controlCoverage (images);
     EXPECT_TRUE (layout.problems.isEmpty()) << layout.problems.joinIntoString ("\n");
 
     const juce::Rectangle<float> panel (0.0f, 0.0f, 1000.0f, 400.0f);
@@ -182,8 +213,12 @@ TEST (PanelArt, LabelsFitOnThePanelClearOfControlsAndEachOther)
         EXPECT_TRUE (panel.contains (l.box));
         EXPECT_FALSE (l.box.intersects (display) || l.box.intersects (voices));
 
-        for (const auto& art : layout.controlArt)
-            EXPECT_FALSE (l.box.intersects (art.toFloat())) << "covered by the control at " << art.toString();
+        const auto pixels = l.box.getSmallestIntegerContainer().getIntersection ({ 0, 0, 1000, 400 });
+        int hidden = 0;
+        for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+            for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                hidden += covered[(size_t) (y * 1000 + x)] ? 1 : 0;
+        EXPECT_EQ (hidden, 0) << "pixels a control can cover";
 
         for (size_t j = i + 1; j < layout.legends.size(); ++j)
             EXPECT_FALSE (l.box.intersects (layout.legends[j].box)) << "overlaps " << layout.legends[j].text;

@@ -145,24 +145,26 @@ namespace
         g.drawLine ({ onCircle (c, 3.0f, angle), onCircle (c, 12.0f, angle) }, 2.0f);
     }
 
+    // A small square button with its state's letter lit; it keeps to rows 0..11 so that a slider
+    // thumb right below it never touches it.
     void paintLetterButton (Graphics& g, const juce::String& letter)
     {
-        const Rectangle<float> bezel (1.0f, 0.5f, 14.0f, 13.0f);
+        const Rectangle<float> bezel (1.0f, 0.5f, 14.0f, 10.0f);
         Path outer;
         outer.addRoundedRectangle (bezel, 2.0f);
-        castShadow (g, outer, 1.5f, { 1, 1 });
+        castShadow (g, outer, 1.0f, { 1, 0 }, 0.45f);
         g.setColour (Colour (0xff0f0e0d));
         g.fillPath (outer);
 
-        const auto face = bezel.reduced (1.3f);
+        const auto face = bezel.reduced (1.2f);
         g.setGradientFill (ColourGradient (Colour (0xff4b4745), 0, face.getY(), Colour (0xff1c1a19), 0, face.getBottom(), false));
         g.fillRoundedRectangle (face, 1.4f);
         g.setColour (Colour (0x40ffffff));
         g.drawLine (face.getX() + 1, face.getY() + 0.5f, face.getRight() - 1, face.getY() + 0.5f, 0.7f);
 
         g.setColour (Palette::accent.brighter (0.2f));
-        g.setFont (legendFont (10.5f, false));
-        g.drawText (letter, face.translated (0.0f, 0.3f), juce::Justification::centred, false);
+        g.setFont (legendFont (9.5f, false));
+        g.drawText (letter, face.translated (0.0f, 0.4f), juce::Justification::centred, false);
     }
 } // namespace
 
@@ -206,7 +208,7 @@ juce::Image drawSliderImage()
     const auto thumb = sliderThumb.toFloat();
     Path body;
     body.addRoundedRectangle (thumb.reduced (0.0f, 0.5f), 2.0f);
-    castShadow (g, body, 2.0f, { 1, 1 }, 0.6f);
+    castShadow (g, body, 1.0f, { 1, 1 }, 0.6f);
     g.setGradientFill (ColourGradient (Colour (0xff5f5b58), 0, thumb.getY(), Colour (0xff121110), 0, thumb.getBottom(), false));
     g.fillPath (body);
     g.setColour (Colour (0x60ffffff));
