@@ -1,8 +1,7 @@
-// Ovra — the panel art: the background, and the whole panel assembled for a preview.
+// Ovra — the panel art: the background.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelArt.h"
 
-#include "Banks.h"
 #include "Params.h"
 #include "PluginEditor.h"
 
@@ -263,39 +262,6 @@ namespace
         g.drawText ("12-VOICE VIRTUAL ANALOGUE SYNTHESIZER", plate.withTrimmedTop (40.0f), juce::Justification::centred, false);
     }
 
-    // Where a control sits on its travel at its parameter's default value.
-    float defaultPosition (int row)
-    {
-        const auto& def = Ovra::paramDefs[row];
-        const float real = def.defaultValue;
-        const float lo = juce::jmin (def.from, def.to), hi = juce::jmax (def.from, def.to);
-
-        switch (def.kind)
-        {
-            case Ovra::Semitones: return real / 12.0f;
-            case Ovra::Voices:    return juce::jlimit (0.0f, 1.0f, real * 0.1f - 0.2f);
-            case Ovra::PolyMono:  return real;
-            default: break;
-        }
-
-        const float v = (real - lo) / (hi - lo);
-        return def.from > def.to ? 1.0f - v : v;
-    }
-
-    void paintDisplayContents (Graphics& g)
-    {
-        const auto& bank = Ovra::factoryBanks()[0];
-        g.setColour (Palette::lcdInk);
-        g.setFont (juce::Font ("Liberation Sans", 11.0f, juce::Font::bold));
-        g.drawText ("Patch Commands", Rectangle<float> (21.0f, 344.0f, 118.0f, 17.0f), juce::Justification::centredLeft, true);
-        g.drawText ("Patch List", Rectangle<float> (145.0f, 344.0f, 122.0f, 17.0f), juce::Justification::centredRight, true);
-        g.setColour (Colour (0xff3d4f0c));
-        g.drawHorizontalLine (362, 19.0f, 269.0f);
-        g.setColour (Palette::lcdInk);
-        g.setFont (juce::Font ("Liberation Sans", 14.0f, juce::Font::bold));
-        g.drawFittedText (bank.patches.isEmpty() ? String() : bank.patches.getReference (0).name, { 37, 364, 214, 22 },
-                          juce::Justification::centred, 1, 0.7f);
-    }
 } // namespace
 
 juce::Image drawBackground (const PanelLayout& layout)
@@ -362,58 +328,6 @@ std::vector<Resource> drawAllImages (PanelLayout* layoutOut)
         *layoutOut = std::move (layout);
 
     return images;
-}
-
-juce::Image composePanel (const std::vector<Resource>& images, float scale)
-{
-    const int w = juce::roundToInt (1000.0f * scale), h = juce::roundToInt (400.0f * scale);
-    juce::Image panel (juce::Image::ARGB, w, h, true);
-    Graphics g (panel);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    g.fillAll (Colour (0xff2b2523));
-
-    if (const auto* background = findImage (images, "background.png"))
-        g.drawImageAt (*background, 0, 0);
-
-    g.setColour (Colour (0xfff0f0f0));
-    g.setFont (juce::Font ("Liberation Sans", 12.0f, juce::Font::bold));
-    g.drawText (String (juce::roundToInt (Ovra::paramDefs[Ovra::ids()[Ovra::polyphony]].defaultValue)),
-                Rectangle<float> (29.0f, 304.0f, 25.0f, 19.0f), juce::Justification::centred, true);
-
-    for (const auto& c : Ovra::controlDefs)
-    {
-        const auto art = Ovra::artSpecFor (c.kind);
-        const auto* strip = art.image == nullptr ? nullptr
-                                                 : findImage (images, String (art.image).upToLastOccurrenceOf ("_png", false, false) + ".png");
-        if (strip == nullptr)
-            continue;
-
-        const float position = defaultPosition (c.paramIndex);
-
-        if (String (c.kind) == "slider")
-        {
-            const int y = juce::roundToInt (64.0f - 58.0f * position);
-            g.drawImage (*strip, c.x, c.y + y, 24, 15, 0, 81, 24, 15);
-            continue;
-        }
-
-        const int frameH = strip->getHeight() / art.frames;
-        const int frame = juce::jlimit (0, art.frames - 1, juce::roundToInt (position * (float) (art.frames - 1)));
-        g.drawImage (*strip, c.x, c.y, strip->getWidth(), frameH, 0, frame * frameH, strip->getWidth(), frameH);
-    }
-
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        if (const auto* display = findImage (images, "Displaypanel.png"))
-            g.drawImage (*display, Rectangle<float> (13.0f, 340.0f, 262.0f, 50.0f));
-        if (const auto* left = findImage (images, "arrow_left.png"))
-            g.drawImage (*left, Rectangle<float> (20.0f, 368.0f, 13.0f, 15.0f));
-        if (const auto* right = findImage (images, "arrow_right.png"))
-            g.drawImage (*right, Rectangle<float> (255.0f, 368.0f, 13.0f, 15.0f));
-        paintDisplayContents (g);
-    }
-
-    return panel;
 }
 
 } // namespace OvraArt

@@ -102,9 +102,6 @@ juce::Image drawBackground (const PanelLayout& layout);
 /** All 15 images in the order of the resource table; the background last-but-not-least placed. */
 std::vector<Resource> drawAllImages (PanelLayout* layoutOut = nullptr);
 
-/** The panel as the editor shows it: the background and every control at its default frame. */
-juce::Image composePanel (const std::vector<Resource>& images, float scale);
-
 const juce::Image* findImage (const std::vector<Resource>& images, const juce::String& fileName);
 
 juce::Font legendFont (float height, bool narrow = true);

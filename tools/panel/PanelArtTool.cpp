@@ -1,6 +1,7 @@
-// Ovra — panel art tool: draws the 15 panel images into assets/, or previews the assembled panel.
+// Ovra — panel art tool: draws the 15 panel images into assets/, or previews the editor's panel.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelArt.h"
+#include "PluginProcessor.h"
 
 #include <iostream>
 
@@ -40,26 +41,29 @@ namespace
         return 0;
     }
 
-    // The shipped PNGs, not freshly drawn ones: the preview shows what the build compiles in.
-    int preview (const juce::File& assets, const juce::File& outDir)
+    // The real editor on a fresh processor, so the preview shows the compiled-in art exactly as a
+    // host shows it, every control at its parameter's default.
+    int preview (const juce::File& outDir)
     {
-        std::vector<OvraArt::Resource> images;
-        for (const auto& f : assets.findChildFiles (juce::File::findFiles, false, "*.png"))
-            images.push_back ({ f.getFileName(), juce::ImageFileFormat::loadFrom (f) });
-
+        OvraProcessor processor;
+        processor.initPatch();   // every control at its parameter's default
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         outDir.createDirectory();
-        const std::pair<float, const char*> sizes[] = { { 1.0f, "panel-preview.png" },
-                                                         { 0.5f, "panel-preview-half.png" },
-                                                         { 2.0f, "panel-preview-double.png" } };
-        for (const auto& [scale, name] : sizes)
+
+        const std::pair<int, const char*> sizes[] = { { 1000, "panel-preview.png" },
+                                                      { 500, "panel-preview-half.png" },
+                                                      { 2000, "panel-preview-double.png" } };
+        for (const auto& [width, name] : sizes)
         {
+            editor->setSize (width, width * 2 / 5);
             const auto file = outDir.getChildFile (name);
-            if (! writePng (OvraArt::composePanel (images, scale), file))
+            if (! writePng (editor->createComponentSnapshot (editor->getLocalBounds()), file))
                 return 1;
 
             std::cout << file.getFullPathName() << "\n";
         }
 
+        processor.editorBeingDeleted (editor.get());
         return 0;
     }
 } // namespace
@@ -72,11 +76,10 @@ int main (int argc, char* argv[])
     if (args.size() >= 2 && args[0] == "draw")
         return draw (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), args.contains ("--force"));
 
-    if (args.size() == 3 && args[0] == "preview")
-        return preview (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
-                        juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
+    if (args.size() == 2 && args[0] == "preview")
+        return preview (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
 
     std::cerr << "usage: ovra_panel_art draw <assets dir> [--force]\n"
-                 "       ovra_panel_art preview <assets dir> <output dir>\n";
+                 "       ovra_panel_art preview <output dir>\n";
     return 2;
 }
