@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginEditor.h"
 
+#include "Banks.h"
 #include "OvraAssets.h"
 #include "Params.h"
 
@@ -230,12 +231,147 @@ ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int 
 
 ArtControl::~ArtControl() = default;
 
-// A control shows and follows its parameter; it takes no gestures of its own yet.
-void ArtControl::mouseDown (const juce::MouseEvent&) {}
-void ArtControl::mouseDrag (const juce::MouseEvent&) {}
-void ArtControl::mouseUp (const juce::MouseEvent&) {}
-void ArtControl::mouseDoubleClick (const juce::MouseEvent&) {}
-void ArtControl::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
+//==============================================================================
+// Gestures. A press that is not a popup-menu click begins a host gesture and its release ends
+// it; the value menu, the wheel and the double-click reset are complete gestures of their own.
+namespace
+{
+constexpr float dragTravel = 150.0f;     // pixels over the whole range, all continuous kinds but sliders
+constexpr float sliderTravel = 58.0f;    // the thumb's own travel, so it follows the pointer
+constexpr float fineDragSpeed = 0.2f;    // with Shift held
+constexpr int pixelsPerState = 16;
+constexpr int stateDeadZone = 4;
+constexpr int fewestDraggedStates = 3;
+constexpr int clickDistance = 4;
+constexpr float wheelStep = 1.0f / 60.0f;
+
+/** Vertical distance from the press, negative when the pointer has moved up. */
+int dragDistance (const juce::MouseEvent& e)
+{
+    return juce::roundToInt (e.position.y - e.mouseDownPosition.y);
+}
+} // namespace
+
+void ArtControl::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+    {
+        showValueMenu();
+        return;
+    }
+
+    attachment->beginGesture();
+    dragging = true;
+    dragStartPos = position();
+}
+
+void ArtControl::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    const int dy = dragDistance (e);
+
+    if (stepped)
+    {
+        if (frames < fewestDraggedStates || std::abs (dy) < stateDeadZone)
+            return;
+
+        const int state = juce::roundToInt (dragStartPos * (float) (frames - 1))
+                        + juce::roundToInt ((float) -dy / (float) pixelsPerState);
+        setPosition ((float) juce::jlimit (0, frames - 1, state) / (float) (frames - 1), true);
+        return;
+    }
+
+    const float travel = kind == "slider" ? sliderTravel : dragTravel;
+    const float speed = e.mods.isShiftDown() ? fineDragSpeed : 1.0f;
+    setPosition (dragStartPos - (float) dy / travel * speed, true);
+}
+
+void ArtControl::mouseUp (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    dragging = false;
+
+    // A click on a stepped control moves it on to its next state, from the last back to the first.
+    if (stepped && frames > 1 && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) < clickDistance)
+        setPosition ((float) ((frameIndex() + 1) % frames) / (float) (frames - 1), true);
+
+    attachment->endGesture();
+}
+
+void ArtControl::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (! stepped)
+        resetToDefault();
+}
+
+void ArtControl::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    if (stepped)
+        return;
+
+    setPosition (position() + (wheel.deltaY > 0.0f ? wheelStep : -wheelStep), false);
+}
+
+juce::PopupMenu ArtControl::buildValueMenu (int& count) const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (param->getName (64));
+    count = stepped ? frames : Ovra::itemCount (paramIndex);
+
+    if (! stepped && count <= 1)
+    {
+        menu.addItem (1, "Default value", true, false);
+        return menu;
+    }
+
+    const int current = frameIndex();
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = count > 1 ? (float) i / (float) (count - 1) : 0.0f;
+        menu.addItem (i + 1, param->getText (reversed ? 1.0f - t : t, 64), true, i == current);
+    }
+
+    return menu;
+}
+
+void ArtControl::valueChosen (int result, int count)
+{
+    if (result <= 0)
+        return;
+
+    setPosition (count < 2 ? 0.0f : (float) (result - 1) / (float) (count - 1), false);
+}
+
+void ArtControl::defaultChosen (int result)
+{
+    if (result == 1)
+        resetToDefault();
+}
+
+void ArtControl::showValueMenu()
+{
+    int count = 0;
+    auto menu = buildValueMenu (count);
+    const bool defaultOnly = ! stepped && count <= 1;
+    juce::Component::SafePointer<ArtControl> safeThis (this);
+
+    // The callback may come after the editor has closed; the safe pointer is empty then.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                        [safeThis, count, defaultOnly] (int result)
+                        {
+                            if (auto* control = safeThis.getComponent())
+                            {
+                                if (defaultOnly)
+                                    control->defaultChosen (result);
+                                else
+                                    control->valueChosen (result, count);
+                            }
+                        });
+}
 
 void ArtControl::parameterChanged()
 {
@@ -455,9 +591,167 @@ void PatchDisplay::patchChosen (int result, std::uint32_t bankSerial)
     stepPatch ((result - 1) - processor.getCurrentProgram());
 }
 
-void PatchDisplay::commandsMenu() {}
-void PatchDisplay::renamePatch() {}
-void PatchDisplay::showError (const juce::String&) {}
+//==============================================================================
+// Patch commands: factory banks, patch and bank files, rename and initialise. The work is the
+// processor's; the display shows the outcome on its next poll.
+namespace
+{
+enum CommandId
+{
+    loadCommand = 1,
+    savePatchCommand,
+    saveBankCommand,
+    renameCommand,
+    initialiseCommand,
+    firstFactoryBank = 100
+};
+} // namespace
+
+juce::File PatchDisplay::patchFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Ovra");
+}
+
+juce::PopupMenu PatchDisplay::buildCommandsMenu() const
+{
+    juce::PopupMenu banks;
+    const auto& factory = Ovra::factoryBanks();
+
+    for (int b = 0; b < (int) factory.size(); ++b)
+        banks.addItem (firstFactoryBank + b,
+                       factory[(size_t) b].name + " (" + juce::String (factory[(size_t) b].patches.size()) + " patches)",
+                       true, processor.factoryBank == b);
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Factory banks", banks);
+    menu.addSeparator();
+    menu.addItem (loadCommand, "Load patch or bank (.vstpreset, .xmlpreset, .xmlbank)...");
+    menu.addItem (savePatchCommand, "Save patch (.xmlpreset)...");
+    menu.addItem (saveBankCommand, "Save bank (.xmlbank)...");
+    menu.addSeparator();
+    menu.addItem (renameCommand, "Rename patch...");
+    menu.addItem (initialiseCommand, "Initialise patch");
+    return menu;
+}
+
+void PatchDisplay::commandsMenu()
+{
+    juce::Component::SafePointer<PatchDisplay> safeThis (this);
+
+    buildCommandsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (commandsArea)),
+                                       [safeThis] (int result)
+                                       {
+                                           if (auto* display = safeThis.getComponent())
+                                               display->commandChosen (result);
+                                       });
+}
+
+void PatchDisplay::commandChosen (int result)
+{
+    const auto folder = patchFolder();
+    folder.createDirectory();
+
+    if (result >= firstFactoryBank)
+    {
+        processor.loadFactoryBank (result - firstFactoryBank);
+        return;
+    }
+
+    switch (result)
+    {
+        case loadCommand:
+            launchChooser ("Load patch or bank", folder, "*.vstpreset;*.xmlpreset;*.xmlbank",
+                           juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                           [this] (const juce::File& file) { showErrorIfAny (loadChosenFile (file)); });
+            break;
+
+        case savePatchCommand:
+            launchChooser ("Save patch", folder.getChildFile (juce::File::createLegalFileName (shownName) + ".xmlpreset"),
+                           "*.xmlpreset", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                           [this] (const juce::File& file) { showErrorIfAny (savePatchTo (file)); });
+            break;
+
+        case saveBankCommand:
+            launchChooser ("Save bank", folder.getChildFile (juce::File::createLegalFileName (processor.bankName) + ".xmlbank"),
+                           "*.xmlbank", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                           [this] (const juce::File& file) { showErrorIfAny (saveBankTo (file)); });
+            break;
+
+        case renameCommand:     renamePatch(); break;
+        case initialiseCommand: processor.initPatch(); break;
+        default:                break;
+    }
+}
+
+// The chooser lives in the display: closing the editor destroys it, and its callback never runs.
+void PatchDisplay::launchChooser (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                                  int chooserFlags, std::function<void (const juce::File&)> chosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, initial, patterns);
+    chooser->launchAsync (chooserFlags, [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+}
+
+juce::String PatchDisplay::loadChosenFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::String error;
+    return processor.loadPatchFile (file, error) ? juce::String() : error;
+}
+
+juce::String PatchDisplay::savePatchTo (const juce::File& file)
+{
+    if (file == juce::File())
+        return {};
+
+    return processor.savePatchFile (file.withFileExtension ("xmlpreset")) ? juce::String()
+                                                                          : "The patch could not be saved there.";
+}
+
+juce::String PatchDisplay::saveBankTo (const juce::File& file)
+{
+    if (file == juce::File())
+        return {};
+
+    return processor.saveBankFile (file.withFileExtension ("xmlbank")) ? juce::String()
+                                                                       : "The bank could not be saved there.";
+}
+
+void PatchDisplay::renamePatch()
+{
+    const int index = processor.getCurrentProgram();
+    const std::uint32_t serial = processor.bankSerial.load();
+
+    auto* window = new juce::AlertWindow ("Rename patch", "Name for patch " + juce::String (index + 1) + ":",
+                                          juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", shownName, {}, false);
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The name goes to the patch the dialog was opened for, whatever is selected meanwhile; the
+    // safe pointer is empty when the editor has closed first.
+    juce::Component::SafePointer<PatchDisplay> safeThis (this);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, window, index, serial] (int result)
+                             {
+                                 if (auto* display = safeThis.getComponent())
+                                     display->renameChosen (result, window->getTextEditorContents ("name"), index, serial);
+                             }),
+                             true);
+}
+
+void PatchDisplay::renameChosen (int result, const juce::String& newName, int programIndex, std::uint32_t bankSerial)
+{
+    if (result != 1 || bankSerial != processor.bankSerial.load())
+        return;
+
+    processor.changeProgramName (programIndex, newName);
+}
+
+void PatchDisplay::showError (const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Ovra", message);
+}
 
 //==============================================================================
 OvraPanel::OvraPanel (OvraProcessor& owner)

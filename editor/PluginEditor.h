@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -90,11 +91,24 @@ public:
     /** Sets the parameter to its default as a complete gesture. */
     void resetToDefault();
 
+    /** The value menu a popup-menu click opens: the parameter's name as header, then one item per
+        value the control offers (id = item + 1, the current one ticked), or the single item
+        "Default value" for a control without states. `count` receives the number of values. */
+    juce::PopupMenu buildValueMenu (int& count) const;
+
+    /** A value-menu choice: item `result` of `count` values as a complete gesture; 0 or less
+        (dismissed) changes nothing. */
+    void valueChosen (int result, int count);
+
+    /** A "Default value" menu choice: 1 resets the parameter, anything else changes nothing. */
+    void defaultChosen (int result);
+
     const juce::String kind;
     const int paramIndex;
 
 private:
     void parameterChanged();
+    void showValueMenu();
 
     OvraProcessor& processor;
     juce::RangedAudioParameter* param = nullptr;
@@ -135,9 +149,40 @@ public:
     /** Shows the bank's programs in columns of 32, opened at the patch name. */
     void patchMenu();
 
+    /** The commands menu at the "Patch Commands" label: factory banks, file commands, rename
+        and initialise. */
     void commandsMenu();
+
+    /** A dialog asking for the current patch's new name, pre-filled with the shown name. */
     void renamePatch();
+
+    /** An asynchronous warning box titled "Ovra". */
     void showError (const juce::String& message);
+
+    /** The commands menu's items: the "Factory banks" submenu (ids 100 + bank, the current
+        factory bank ticked), then the file commands 1 to 3, then rename (4) and initialise (5). */
+    juce::PopupMenu buildCommandsMenu() const;
+
+    /** What a commands-menu choice does; every result, a dismissal included, first makes sure
+        the patch folder exists. */
+    void commandChosen (int result);
+
+    /** Loads a chosen patch or bank file; returns the text to show, empty when it loaded or when
+        the choice was no file (a cancelled chooser, a folder). */
+    juce::String loadChosenFile (const juce::File& file);
+
+    /** Saves the current patch, or the bank, to a chosen file with the right extension; returns
+        the text to show, empty when saved or when the chooser was cancelled. */
+    juce::String savePatchTo (const juce::File& file);
+    juce::String saveBankTo (const juce::File& file);
+
+    /** The rename dialog's answer: `result` 1 renames program `programIndex` of the bank that
+        was current when the dialog opened (`bankSerial`); a cancel, or a bank replaced since,
+        changes nothing. */
+    void renameChosen (int result, const juce::String& newName, int programIndex, std::uint32_t bankSerial);
+
+    /** The "Ovra" folder in the user's documents, where every file chooser starts. */
+    static juce::File patchFolder();
 
     /** What a click at a local point does; the areas are tested in this order, edges as
         juce::Rectangle counts them (right and bottom exclusive). */
@@ -159,6 +204,15 @@ public:
     const juce::Rectangle<int> nameArea { 24, 24, 214, 22 };
 
 private:
+    void showErrorIfAny (const juce::String& message)
+    {
+        if (message.isNotEmpty())
+            showError (message);
+    }
+
+    void launchChooser (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                        int chooserFlags, std::function<void (const juce::File&)> chosen);
+
     OvraProcessor& processor;
     juce::Image displayImage;
     juce::Image arrowLeftImage;
