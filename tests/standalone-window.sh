@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the standalone program on the current X display, waits for its window, takes a screenshot
 # and checks that the window shows the art panel (its size, and the panel's own colours at places
-# no control covers), then asks the program to quit and checks that it exits cleanly.
+# no control covers). Then it chooses a patch from the patch list and initialises it from the
+# commands menu with real input (xdotool), checking that the shown name changes each time, and
+# asks the program to quit with a menu open, checking that it exits cleanly.
 #
 #   tests/standalone-window.sh <standalone program> <assets folder> [screenshot.png]
 #
@@ -95,6 +97,56 @@ done
 colours=$(/usr/bin/convert "$work/window.png" -crop "1000x400+${border}+${top}" -unique-colors -format '%w' info:)
 echo "colours on the panel: $colours"
 [ "$colours" -ge 8 ] || fail "the panel is blank"
+
+# Playing the patch display with real input: the patch list, then the commands menu, each opened
+# by a click and answered from the keyboard with the pointer moved off the menu.
+click_panel()
+{
+    xdotool mousemove --window "$window" $(( $1 + border )) $(( $2 + top ))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.8
+    xdotool mousemove 0 0
+    sleep 0.3
+}
+
+keys()
+{
+    xdotool key "$@"
+    sleep 0.8
+}
+
+shown_name()
+{
+    timeout 20 import -window "$window" "$work/now.png" || fail "screenshot failed"
+    /usr/bin/convert "$work/now.png" -crop "214x22+$(( 37 + border ))+$(( 364 + top ))" +repage "$work/$1.png"
+}
+
+differs()
+{
+    [ "$(/usr/bin/compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" != "0" ]
+}
+
+name_area="144 375"      # the patch name: opens the patch list
+commands_area="53 352"   # the "Patch Commands" label
+
+shown_name first
+click_panel $name_area
+keys Down Down Return    # the second patch
+shown_name second
+differs first second || fail "choosing from the patch list left the shown patch name as it was"
+
+click_panel $commands_area
+keys Up Return           # the last command: initialise the patch
+shown_name third
+differs second third || fail "initialising from the commands menu left the shown patch name as it was"
+echo "patch list and commands menu answered"
+
+# The rename dialog comes up and is cancelled; then the program quits with the patch list open.
+click_panel $commands_area
+keys Up Up Return
+keys Escape
+click_panel $name_area
 
 # JUCE quits the application on an interrupt, through its normal shutdown.
 kill -INT "$pid"
