@@ -763,6 +763,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
     // sample; its output is worked out where something hears it and on a kept last sample. An
     // output not worked out is 0 and meets a level of 0.
     float phaseA[maxRun + slack], out1A[maxRun + slack];
+    bool osc1AHeard;
     {
         float phase = v.osc1APhase;
         for (int i = 0; i < m; ++i)
@@ -776,7 +777,10 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
 
         const auto& footage = s.osc1AFootage;
         const bool triangle = s.osc1ATriangle;
-        if (k.osc1AHeard)
+        // An unheard output still reaches the mix as NaN times a level of 0 when it is not finite;
+        // it is worked out then, so the mix carries the NaN the formulas give.
+        osc1AHeard = k.osc1AHeard || ! (allFinite (phaseA, m) && allFinite (incA, m) && allFinite (footage, 5));
+        if (osc1AHeard)
         {
             footageMixRun (out1A, phaseA, incA, m, footage, triangle);
         }
@@ -791,6 +795,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
     // Worked out where heard and on a kept last sample; its phase runs every sample.
     const bool fmFromOsc1A = s.osc2FmSource == 0;
     float out2[maxRun + slack], fmSource[maxRun + slack], width2[maxRun + slack];
+    bool osc2Heard;
     {
         const int wave = s.osc2Wave;
         if (wave >= 3 || wave < 0)
@@ -803,7 +808,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
                 return i == 0 ? v.osc1BOut : out1B[i - 1];
             if (i == 0)
                 return link.outCurrent ? v.osc1AOut : footageMix (link.phase, link.inc, s.osc1AFootage, s.osc1ATriangle);
-            return k.osc1AHeard ? out1A[i - 1] : footageMix (phaseA[i - 1], incA[i - 1], s.osc1AFootage, s.osc1ATriangle);
+            return osc1AHeard ? out1A[i - 1] : footageMix (phaseA[i - 1], incA[i - 1], s.osc1AFootage, s.osc1ATriangle);
         };
 
         const float sync = s.osc2Sync;
@@ -837,16 +842,39 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
                 advance (i);
                 play (i);
             }
+            osc2Heard = true;
         }
         else
         {
+            float phases[maxRun + slack];
             for (int i = 0; i < m; ++i)
+            {
                 advance (i);
-            fillRun (out2, 0, last, 0.0f);
-            if (lastKept)
-                play (last);
+                phases[i] = phase;
+            }
+
+            // As for Osc1A: from finite phases, increments, widths and modulation the output is
+            // finite and meets its level of 0 unheard; otherwise it is worked out.
+            osc2Heard = ! (allFinite (phases, m) && allFinite (inc2, m) && std::isfinite (fm)
+                           && (! (wave >= 3 || wave < 0) || allFinite (width2, m))
+                           && (osc1AHeard || ! fmFromOsc1A ? allFinite (fmFromOsc1A ? out1A : out1B, m) : true)
+                           && std::isfinite (fmFromOsc1A ? v.osc1AOut : v.osc1BOut));
+            if (osc2Heard)
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    phase = phases[i];
+                    play (i);
+                }
+            }
             else
-                out2[last] = 0.0f;
+            {
+                fillRun (out2, 0, last, 0.0f);
+                if (lastKept)
+                    play (last);
+                else
+                    out2[last] = 0.0f;
+            }
         }
 
         v.osc2Phase = phase;
@@ -897,9 +925,9 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         if (source == 0)
         {
             cutoffAt.start = v.osc1AOut;
-            if (k.osc1AHeard)
+            if (osc1AHeard)
                 cutoffAt.heard = out1A;
-            else if (fmFromOsc1A && k.osc2Heard)
+            else if (fmFromOsc1A && osc2Heard)
                 cutoffAt.start = fmSource[0], cutoffAt.heard = fmSource + 1;
             else if (fmFromOsc1A && lastKept)
                 cutoffAt.special = last, cutoffAt.specialValue = fmSource[last];
@@ -912,7 +940,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         else
         {
             cutoffAt.start = v.osc2Out;
-            if (k.osc2Heard)
+            if (osc2Heard)
                 cutoffAt.heard = out2;
         }
 
@@ -951,10 +979,10 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
     v.lfo1Out = lfo1[last];
     v.lfo2Out = lfo2[last];
     v.osc1BOut = out1B[last];
-    link.outCurrent = k.osc1AHeard || lastKept;
+    link.outCurrent = osc1AHeard || lastKept;
     if (link.outCurrent)
         v.osc1AOut = out1A[last];
-    if (k.osc2Heard || lastKept)
+    if (osc2Heard || lastKept)
         v.osc2Out = out2[last];
     link.phase = phaseA[last];
     link.inc = incA[last];
