@@ -682,6 +682,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
     // Modulated pitches and their increments; Osc1A and Osc1B share osc1Pitch. An increment is
     // worked out again only when its pitch moves.
     float incA[maxRun + slack], incB[maxRun + slack], inc2[maxRun + slack];
+    bool osc2IncsFinite = true;
     {
         constexpr float none = std::numeric_limits<float>::quiet_NaN();
         float lastOsc1Pitch = none, masterInc = 0.0f, bInc = 0.0f;
@@ -701,6 +702,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
             {
                 lastOsc2Pitch = osc2Pitch;
                 osc2Inc = oscIncrement (osc2Pitch, sr);
+                osc2IncsFinite = osc2IncsFinite && std::isfinite (osc2Inc);
             }
 
             incA[i] = masterInc;
@@ -758,12 +760,14 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         case 2:  runOsc<2> (out1B, m, v.osc1BPhase, incB, widthB); break;
         default: runOsc<3> (out1B, m, v.osc1BPhase, incB, widthB); break;
     }
+    // Its phase, like Osc1A's, stays non-finite once it is; finite phases and widths give finite outputs.
+    const bool osc1BFinite = std::isfinite (v.osc1BPhase) && (! (s.osc1BWave >= 3 || s.osc1BWave < 0) || allFinite (widthB, m));
 
     // Osc1A: five footages locked to one master phase three octaves down. Its phase runs every
     // sample; its output is worked out where something hears it and on a kept last sample. An
     // output not worked out is 0 and meets a level of 0.
     float phaseA[maxRun + slack], out1A[maxRun + slack];
-    bool osc1AHeard;
+    bool osc1AHeard, osc1AFinite;
     {
         float phase = v.osc1APhase;
         for (int i = 0; i < m; ++i)
@@ -778,8 +782,11 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
         const auto& footage = s.osc1AFootage;
         const bool triangle = s.osc1ATriangle;
         // An unheard output still reaches the mix as NaN times a level of 0 when it is not finite;
-        // it is worked out then, so the mix carries the NaN the formulas give.
-        osc1AHeard = k.osc1AHeard || ! (allFinite (phaseA, m) && allFinite (incA, m) && allFinite (footage, 5));
+        // it is worked out then, so the mix carries the NaN the formulas give. A non-finite
+        // increment or phase leaves the phase non-finite to the end of the run, and from finite
+        // phases, increments and levels every footage is finite.
+        osc1AFinite = std::isfinite (phase) && k.footagesFinite;
+        osc1AHeard = k.osc1AHeard || ! osc1AFinite;
         if (osc1AHeard)
         {
             footageMixRun (out1A, phaseA, incA, m, footage, triangle);
@@ -835,46 +842,33 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
             out2[i] = oscWave (wave, t2, inc2[i], wave >= 3 || wave < 0 ? width2[i] : 0.5f);
         };
 
-        if (k.osc2Heard)
+        // As for Osc1A: from a finite start and finite increments every phase is finite (a sync
+        // only sets it to 0), and with finite widths and modulation so is every output; unheard,
+        // it then meets its level of 0. Otherwise it is worked out.
+        const bool sourceFinite = fmFromOsc1A
+            ? osc1AFinite && std::isfinite (v.osc1AOut) && (link.outCurrent || (std::isfinite (link.phase) && std::isfinite (link.inc)))
+            : osc1BFinite && std::isfinite (v.osc1BOut);
+        osc2Heard = k.osc2Heard
+                 || ! (std::isfinite (phase) && osc2IncsFinite && std::isfinite (fm) && sourceFinite
+                       && (! (wave >= 3 || wave < 0) || allFinite (width2, m)));
+
+        if (osc2Heard)
         {
             for (int i = 0; i < m; ++i)
             {
                 advance (i);
                 play (i);
             }
-            osc2Heard = true;
         }
         else
         {
-            float phases[maxRun + slack];
             for (int i = 0; i < m; ++i)
-            {
                 advance (i);
-                phases[i] = phase;
-            }
-
-            // As for Osc1A: from finite phases, increments, widths and modulation the output is
-            // finite and meets its level of 0 unheard; otherwise it is worked out.
-            osc2Heard = ! (allFinite (phases, m) && allFinite (inc2, m) && std::isfinite (fm)
-                           && (! (wave >= 3 || wave < 0) || allFinite (width2, m))
-                           && (osc1AHeard || ! fmFromOsc1A ? allFinite (fmFromOsc1A ? out1A : out1B, m) : true)
-                           && std::isfinite (fmFromOsc1A ? v.osc1AOut : v.osc1BOut));
-            if (osc2Heard)
-            {
-                for (int i = 0; i < m; ++i)
-                {
-                    phase = phases[i];
-                    play (i);
-                }
-            }
+            fillRun (out2, 0, last, 0.0f);
+            if (lastKept)
+                play (last);
             else
-            {
-                fillRun (out2, 0, last, 0.0f);
-                if (lastKept)
-                    play (last);
-                else
-                    out2[last] = 0.0f;
-            }
+                out2[last] = 0.0f;
         }
 
         v.osc2Phase = phase;
@@ -1023,6 +1017,9 @@ VoiceConstants::VoiceConstants (const Settings& s) noexcept
     osc1AHeard = s.mixOsc1A != 0.0f || (s.ringModSource == 0 && s.mixRing != 0.0f)
               || (s.filterOscModSource == 0 && s.filterOscMod != 0.0f)
               || (fmFromOsc1A && s.osc2FmAmount != 0.0f && osc2Heard);
+
+    footagesFinite = std::isfinite (s.osc1AFootage[0]) && std::isfinite (s.osc1AFootage[1]) && std::isfinite (s.osc1AFootage[2])
+                  && std::isfinite (s.osc1AFootage[3]) && std::isfinite (s.osc1AFootage[4]);
 
     plainPitches = s.osc1BLfo1Depth == 0.0f && s.osc1BLfo2Depth == 0.0f && s.osc1BAutobend == 0.0f
                 && s.osc2Lfo1Depth == 0.0f && s.osc2Lfo2Depth == 0.0f && s.osc2Autobend == 0.0f;
