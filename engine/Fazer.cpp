@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace Ovra
@@ -159,8 +160,27 @@ struct StageLanes
     }
 };
 
+/** Whether every value is +0 (the bits of a -0 say no). */
+bool allPlusZero (const float* x, int n) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, x + i, sizeof b);
+        bits |= b;
+    }
+    return bits == 0;
+}
+
 void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexcept
 {
+    // From +0 state, +0 in gives (+0 - +0) + 0.9995 * +0 = +0 and tanh (+0) = +0: the block
+    // and the state stay as they are.
+    const float state[2] = { lastIn, lastOut };
+    if (allPlusZero (state, 2) && allPlusZero (samples, n))
+        return;
+
     // Locals rather than the members, so the state stays in registers across the stores.
     float xPrev = lastIn;
     float yPrev = lastOut;
@@ -202,6 +222,61 @@ void Fazer::prepare (double newSampleRate) noexcept
     refreshCountdown = 0;
 }
 
+bool Fazer::runsSilent (const float* in, int count, float inc, float k) const noexcept
+{
+    if (count <= 0 || ! std::isfinite (inc) || ! std::isfinite (k))
+        return false;
+
+    for (const auto& stage : stages)
+    {
+        const float state[2] = { stage.ic1eq, stage.ic2eq };
+        if (! allPlusZero (state, 2) || ! (std::isfinite (stage.a1) && std::isfinite (stage.a2)
+                                           && std::isfinite (stage.a3) && std::isfinite (stage.k)))
+            return false;
+    }
+
+    return allPlusZero (in, count);
+}
+
+void Fazer::passSilence (float* left, float* right, int count, float inc, float k) noexcept
+{
+    // Stages at +0 with finite, positive coefficients turn +0 in into +0 out and keep their
+    // zeros, so left and right are +0 and so is every output the stages keep. The LFO and the
+    // refreshes run on as they would; only the last refresh's coefficients outlast the block.
+    float phase = lfoPhase, refreshPhase = 0.0f;
+    bool refreshed = false;
+
+    for (int i = 0; i < count;)
+    {
+        if (refreshCountdown <= 0)
+        {
+            refreshPhase = phase;
+            refreshed = true;
+            refreshCountdown = refreshInterval;
+        }
+
+        const int run = std::min ((int) refreshCountdown, count - i);
+        refreshCountdown -= run;
+
+        for (const int end = i + run; i < end; ++i)
+        {
+            phase += inc;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+        }
+    }
+
+    if (refreshed)
+        refreshStages (stages, refreshPhase, sampleRate, k);
+
+    for (auto& stage : stages)
+        stage.lp = stage.bp = stage.hp = 0.0f;
+
+    lfoPhase = phase;
+    std::fill_n (left, count, 0.0f);
+    std::fill_n (right, count, 0.0f);
+}
+
 float Fazer::chain (int first, float x) noexcept
 {
     return runChain (stages + first, x);
@@ -228,6 +303,12 @@ void Fazer::process (const float* in, float* left, float* right, int count,
     const float inc = 440.0f * std::exp2 (rate - 5.0f) / sampleRate;
     const float k = dampingFromResonance (std::clamp (tone, 0.0f, 10.0f));
     const float dryGain = 1.0f - m;
+
+    if (runsSilent (in, count, inc, k))
+    {
+        passSilence (left, right, count, inc, k);
+        return;
+    }
 
     // The block runs on a local copy of the stages: the output stores cannot alias it, so the
     // filter state need not go back to memory after every sample.

@@ -318,4 +318,49 @@ TEST (ReferenceComparison, OutputChainMatchesThePlainFormulasBitForBit)
     }
 }
 
+TEST (ReferenceComparison, OutputChainMatchesThroughSilenceWhileTheKnobsMove)
+{
+    // Silence from the start, where the chain has nothing to work out, with knobs that move (so
+    // the reverb's gains ramp); then sound and silence after it. Denormals flushed, as the
+    // processor runs it.
+    juce::ScopedNoDenormals noDenormals;
+    Dice d (7);
+    const float rate = 8000.0f;
+    auto engine = std::make_unique<Ovra::OutputChain>();
+    auto ref = std::make_unique<Reference::OutputChain>();
+    float k[8] = { 8.0f, -3.0f, 4.0f, 1.0f, 0.0f, 6.0f, 5.0f, -1.0f };
+    engine->prepare (rate, Ovra::reverbParameters (k[4], k[5], k[6], k[7]));
+    ref->prepare (rate, Reference::OutputChain::reverbParameters (k[4], k[5], k[6], k[7]));
+
+    bool sawSilentReverb = false;
+    for (int block = 0; block < 200; ++block)
+    {
+        const bool sound = block >= 60 && block % 50 < 3;
+        if (block % 7 == 0)
+        {
+            k[7] = d.uniform (-5.0f, 0.0f);
+            k[3] = d.chance (0.3) ? -5.0f : d.uniform (-5.0f, 2.0f);
+            k[5] = d.uniform (0.0f, 10.0f);
+        }
+
+        const int n = d.pick (1, 512);
+        std::vector<float> mix ((size_t) n, 0.0f);
+        if (sound)
+            for (auto& x : mix)
+                x = d.uniform (-20.0f, 20.0f);
+
+        auto refMix = mix;
+        std::vector<float> left ((size_t) n), right ((size_t) n), refLeft ((size_t) n), refRight ((size_t) n);
+        const Ovra::OutputKnobs ok { k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7] };
+        engine->process (mix.data(), left.data(), right.data(), n, ok, 1.0f);
+        ref->process (refMix.data(), refLeft.data(), refRight.data(), n, k, 1.0f);
+        sawSilentReverb = sawSilentReverb || engine->reverb.holdsSilence();
+
+        ASSERT_TRUE (sameBits (left.data(), refLeft.data(), n)) << "block " << block << " sample " << firstDifference (left.data(), refLeft.data(), n);
+        ASSERT_TRUE (sameBits (right.data(), refRight.data(), n)) << "block " << block;
+    }
+
+    EXPECT_TRUE (sawSilentReverb);
+}
+
 } // namespace
