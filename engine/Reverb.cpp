@@ -70,7 +70,7 @@ void runComb (float* buffer, int size, int& index, float& lastRef, const float* 
 }
 
 /** One all-pass over n samples, in place: juce::Reverb's all-pass step, sample by sample. */
-void runAllPass (float* buffer, int size, int& index, float* x, int n) noexcept
+[[maybe_unused]] void runAllPass (float* buffer, int size, int& index, float* x, int n) noexcept
 {
     int p = index;
 
@@ -90,6 +90,77 @@ void runAllPass (float* buffer, int size, int& index, float* x, int n) noexcept
 
     index = p;
 }
+
+#if defined (__GNUC__) || defined (__clang__)
+typedef float Lanes4 __attribute__ ((vector_size (16)));
+
+/** x rounded through +-0.1 as JUCE_UNDENORMALISE does it, on each lane. */
+inline Lanes4 undenormalise (Lanes4 x) noexcept
+{
+   #if JUCE_INTEL
+    x += 0.1f;
+    x -= 0.1f;
+   #endif
+    return x;
+}
+
+/** Combs 2g and 2g + 1 of both channels side by side, lanes { L 2g, R 2g, L 2g+1, R 2g+1 }, over
+    n samples none of which wraps a line. Each lane does what runComb does; the outputs are added
+    to the channels' sums in comb order. */
+template <bool Ramping>
+void runCombGroup (float* const (&line)[4], float (&last)[4], const float* in, float* sumLeft, float* sumRight,
+                   const float* dampRamp, const float* feedbackRamp, float dampFixed, float feedbackFixed, int n) noexcept
+{
+    Lanes4 state = { last[0], last[1], last[2], last[3] };
+    float* const l0 = line[0];
+    float* const l1 = line[1];
+    float* const l2 = line[2];
+    float* const l3 = line[3];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float damp = Ramping ? dampRamp[i] : dampFixed;
+        const float feedbackLevel = Ramping ? feedbackRamp[i] : feedbackFixed;
+
+        const Lanes4 output = { l0[i], l1[i], l2[i], l3[i] };
+        state = (output * (1.0f - damp)) + (state * damp);
+        state = undenormalise (state);
+        const Lanes4 temp = undenormalise (in[i] + (state * feedbackLevel));
+        l0[i] = temp[0];
+        l1[i] = temp[1];
+        l2[i] = temp[2];
+        l3[i] = temp[3];
+
+        sumLeft[i] = (sumLeft[i] + output[0]) + output[2];
+        sumRight[i] = (sumRight[i] + output[1]) + output[3];
+    }
+
+    for (int lane = 0; lane < 4; ++lane)
+        last[lane] = state[lane];
+}
+
+/** All-pass j of the left and of the right chain side by side (lanes 0 and 1), all four in
+    series, over n samples none of which wraps a line; each lane does what runAllPass does. */
+void runAllPassPairs (float* const (&left)[4], float* const (&right)[4], float* x0, float* x1, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Lanes4 x = { x0[i], x1[i], 0.0f, 0.0f };
+
+        for (int j = 0; j < 4; ++j)
+        {
+            const Lanes4 bufferedValue = { left[j][i], right[j][i], 0.0f, 0.0f };
+            const Lanes4 temp = undenormalise (x + (bufferedValue * 0.5f));
+            left[j][i] = temp[0];
+            right[j][i] = temp[1];
+            x = bufferedValue - x;
+        }
+
+        x0[i] = x[0];
+        x1[i] = x[1];
+    }
+}
+#endif
 
 } // namespace
 
@@ -239,6 +310,47 @@ void Reverb::processChunk (float* left, float* right, int n) noexcept
     // Not ramping, each value stays at its target for the whole chunk.
     const float dampFixed = damping.getTargetValue(), feedbackFixed = feedback.getTargetValue();
 
+   #if defined (__GNUC__) || defined (__clang__)
+    // In stretches in which no line wraps, so each lane reads and writes its line straight on.
+    for (int from = 0; from < n;)
+    {
+        int stretch = n - from;
+        for (auto* lines : { &comb[0][0], &comb[1][0] })
+            for (int c = 0; c < numCombs; ++c)
+                stretch = std::min (stretch, (int) lines[c].buffer.size() - lines[c].index);
+        for (auto* lines : { &allPass[0][0], &allPass[1][0] })
+            for (int a = 0; a < numAllPasses; ++a)
+                stretch = std::min (stretch, (int) lines[a].buffer.size() - lines[a].index);
+
+        for (int g = 0; g < numCombs / 2; ++g)
+        {
+            DelayLine* group[4] = { &comb[0][2 * g], &comb[1][2 * g], &comb[0][2 * g + 1], &comb[1][2 * g + 1] };
+            float* const starts[4] = { group[0]->buffer.data() + group[0]->index, group[1]->buffer.data() + group[1]->index,
+                                       group[2]->buffer.data() + group[2]->index, group[3]->buffer.data() + group[3]->index };
+            float last[4] = { group[0]->last, group[1]->last, group[2]->last, group[3]->last };
+            runCombGroup<Ramping> (starts, last, input + from, out[0] + from, out[1] + from,
+                                   dampRamp + (Ramping ? from : 0), feedbackRamp + (Ramping ? from : 0),
+                                   dampFixed, feedbackFixed, stretch);
+            for (int lane = 0; lane < 4; ++lane)
+                group[lane]->last = last[lane];
+        }
+
+        float* const leftStarts[4] = { allPass[0][0].buffer.data() + allPass[0][0].index, allPass[0][1].buffer.data() + allPass[0][1].index,
+                                       allPass[0][2].buffer.data() + allPass[0][2].index, allPass[0][3].buffer.data() + allPass[0][3].index };
+        float* const rightStarts[4] = { allPass[1][0].buffer.data() + allPass[1][0].index, allPass[1][1].buffer.data() + allPass[1][1].index,
+                                        allPass[1][2].buffer.data() + allPass[1][2].index, allPass[1][3].buffer.data() + allPass[1][3].index };
+        runAllPassPairs (leftStarts, rightStarts, out[0] + from, out[1] + from, stretch);
+
+        for (auto* lines : { &comb[0][0], &comb[1][0] })
+            for (int c = 0; c < numCombs; ++c)
+                lines[c].skip (stretch);
+        for (auto* lines : { &allPass[0][0], &allPass[1][0] })
+            for (int a = 0; a < numAllPasses; ++a)
+                lines[a].skip (stretch);
+
+        from += stretch;
+    }
+   #else
     for (int ch = 0; ch < 2; ++ch)
     {
         for (auto& line : comb[ch])
@@ -248,6 +360,7 @@ void Reverb::processChunk (float* left, float* right, int n) noexcept
         for (auto& line : allPass[ch])
             runAllPass (line.buffer.data(), (int) line.buffer.size(), line.index, out[ch], n);
     }
+   #endif
 
     if constexpr (Ramping)
     {
