@@ -273,6 +273,33 @@ float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const f
     return sum;
 }
 
+/** An LFO that nothing hears over a run: its phase runs as runLfo's does, and only the last
+    sample, which the voice keeps, is worked out; the samples before it read 0. */
+float runUnheardLfo (float* out, int n, float& phaseRef, float inc, int wave, bool invert) noexcept
+{
+    float phase = phaseRef;
+    for (int i = 0; i < n - 1; ++i)
+    {
+        phase += inc;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+
+    float held = 0.0f;
+    bool shPrev = false;
+    float x = lfoWave (wave, phase, held, shPrev, 0.0f);
+    phase += inc;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    if (invert)
+        x = -x;
+
+    fillRun (out, 0, n - 1, 0.0f);
+    out[n - 1] = x;
+    phaseRef = phase;
+    return x;
+}
+
 /** The LFO scaled by an envelope, when its envelope switch is on. */
 const float* lfoMod (const float* lfo, bool envOn, const float* env, float amount, float* out, int n) noexcept
 {
@@ -691,16 +718,30 @@ OVRA_ALWAYS_INLINE void runLfos (Run& r, Voice& v, const Settings& s, const Voic
         v.lfo1Phase = 0.0f;
     v.lfo1SyncPrev = c.lfo1SyncOn;
 
-    r.lfo1Sum = runLfo (s.lfo1Wave, r.lfo1, m, v.lfo1Phase, k.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, noise, s.lfo1Invert);
+    // An LFO nothing hears (see VoiceConstants) puts out finite values from a finite phase and
+    // increment: every reader multiplies them by 0, and a zero's sign reaches no result.
+    if (! k.lfo1Heard && std::isfinite (v.lfo1Phase) && std::isfinite (k.lfo1Inc))
+        r.lfo1Sum = runUnheardLfo (r.lfo1, m, v.lfo1Phase, k.lfo1Inc, s.lfo1Wave, s.lfo1Invert);
+    else
+        r.lfo1Sum = runLfo (s.lfo1Wave, r.lfo1, m, v.lfo1Phase, k.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, noise, s.lfo1Invert);
     r.lfo1Mod = lfoMod (r.lfo1, s.lfo1EnvOn, s.lfo1EnvSelect == 0 ? r.env1 : r.env2, s.lfo1EnvAmount, r.lfo1ModStore, m);
 
     const float* source = s.lfo2ShSource == 0 ? noise : r.lfo1;
-    switch (s.lfo2Wave)
+    if (! k.lfo2Heard && std::isfinite (v.lfo2Phase) && std::isfinite (k.lfo2Inc))
     {
-        case 0:  r.lfo2Sum = runLfo2<0> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
-        case 1:  r.lfo2Sum = runLfo2<1> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
-        case 2:  r.lfo2Sum = runLfo2<2> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
-        default: r.lfo2Sum = runLfo2<3> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+        // Its sync is off, so it sees no edge.
+        r.lfo2Sum = runUnheardLfo (r.lfo2, m, v.lfo2Phase, k.lfo2Inc, s.lfo2Wave, false);
+        v.lfo2SyncPrev = false;
+    }
+    else
+    {
+        switch (s.lfo2Wave)
+        {
+            case 0:  r.lfo2Sum = runLfo2<0> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            case 1:  r.lfo2Sum = runLfo2<1> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            case 2:  r.lfo2Sum = runLfo2<2> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            default: r.lfo2Sum = runLfo2<3> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+        }
     }
     r.lfo2Mod = lfoMod (r.lfo2, s.lfo2EnvOn, s.lfo2EnvSelect == 0 ? r.env1 : r.env2, s.lfo2EnvAmount, r.lfo2ModStore, m);
 }
@@ -1090,6 +1131,23 @@ VoiceConstants::VoiceConstants (const Settings& s) noexcept
 
     plainPitches = s.osc1BLfo1Depth == 0.0f && s.osc1BLfo2Depth == 0.0f && s.osc1BAutobend == 0.0f
                 && s.osc2Lfo1Depth == 0.0f && s.osc2Lfo2Depth == 0.0f && s.osc2Autobend == 0.0f;
+
+    // An LFO is heard where its output is multiplied by something that may not be 0: a pitch
+    // depth (or its envelope scaling, which a non-finite level would spoil), the cutoff, a pulse
+    // width, LFO2's sync or S/H input. A saw, square or sine from a finite phase is finite, so
+    // the 0 it meets elsewhere makes a zero. An S/H wave keeps its held value and always counts.
+    const auto pulse = [] (int wave) { return wave >= 3 || wave < 0; };
+    const auto widthReads = [&] (int lfo)
+    {
+        return (pulse (s.osc1BWave) && s.osc1BPwmSource == 0 && (s.osc1BPwmLfo == 0 ? 0 : 1) == lfo)
+            || (pulse (s.osc2Wave) && s.osc2PwmSource == 0 && (s.osc2PwmLfo == 0 ? 0 : 1) == lfo);
+    };
+    const bool plainWave1 = s.lfo1Wave >= 0 && s.lfo1Wave <= 2;
+    const bool plainWave2 = s.lfo2Wave >= 0 && s.lfo2Wave <= 2;
+    lfo1Heard = ! plainPitches || ! plainWave1 || s.lfo1EnvOn || s.filterLfo1Mod != 0.0f || widthReads (0)
+             || s.lfo2SyncToLfo1 != 0.0f || (! plainWave2 && s.lfo2ShSource != 0);
+    lfo2Heard = ! plainPitches || ! plainWave2 || s.lfo2EnvOn || s.filterLfo2Mod != 0.0f || widthReads (1)
+             || s.lfo2SyncToLfo1 != 0.0f;
 }
 
 void Voice::render (float* mix, int start, int count, const Settings& s) noexcept

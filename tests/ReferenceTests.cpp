@@ -111,6 +111,16 @@ Ovra::Settings randomSettings (Dice& d, float sampleRate)
     s.filterOscModSource = d.pick (0, 3);
     s.filterType = d.pick (0, 3);
     s.drive = d.uniform (1.7f, 10.0f);
+
+    // Often nothing listens to the LFOs, as in many patches, where the engine skips their waves.
+    if (d.chance (0.4))
+    {
+        s.osc1BLfo1Depth = s.osc1BLfo2Depth = s.osc2Lfo1Depth = s.osc2Lfo2Depth = 0.0f;
+        s.osc1BAutobend = s.osc2Autobend = 0.0f;
+        s.filterLfo1Mod = s.filterLfo2Mod = 0.0f;
+        s.lfo2SyncToLfo1 = 0.0f;
+        s.lfo1EnvOn = s.lfo2EnvOn = false;
+    }
     return s;
 }
 
