@@ -191,11 +191,14 @@ void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexc
         const float y = (x - xPrev) + 0.9995f * yPrev;
         yPrev = y;
         xPrev = x;
-        samples[i] = fastTanh (y);
+        samples[i] = y;
     }
 
     lastIn = xPrev;
     lastOut = yPrev;
+
+    // The clipper holds no state, so it runs over the whole block after the blocker.
+    fastTanhRun (samples, n);
 }
 
 // As juce::AudioBuffer::applyGain: a gain of 0 clears, so no negative zeros reach the reverb.

@@ -1034,18 +1034,23 @@ OVRA_ALWAYS_INLINE void runAmplifier (const Run& r, float* mix, const VoiceConst
 {
     const int m = r.m;
     const float driveGain = k.driveGain, driveLimit = k.driveLimit;
+    float driven[maxRun + slack];
+    for (int i = 0; i < m; ++i)
+        driven[i] = driveGain * r.filterOut[i] / driveLimit;
+    fastTanhRun (driven, m);
+
     float* out = mix + r.from;
     const int varying = std::min (r.settledFrom, m);
     for (int i = 0; i < varying; ++i)
     {
-        const float y = fastTanh (driveGain * r.filterOut[i] / driveLimit) * driveLimit;
+        const float y = driven[i] * driveLimit;
         out[i] = ampTaper (r.env2[i]) * y + out[i];
     }
 
     const float gain = ampTaper (r.env2[varying < m ? varying : 0]);
     for (int i = varying; i < m; ++i)
     {
-        const float y = fastTanh (driveGain * r.filterOut[i] / driveLimit) * driveLimit;
+        const float y = driven[i] * driveLimit;
         out[i] = gain * y + out[i];
     }
 }

@@ -4,6 +4,7 @@
 #include "Fazer.h"
 #include "ReferenceEngine.h"
 #include "Synth.h"
+#include "Tanh.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,25 @@ TEST (ReferenceComparison, OutputChainMatchesThroughSilenceWhileTheKnobsMove)
     }
 
     EXPECT_TRUE (sawSilentReverb);
+}
+
+TEST (ReferenceComparison, TanhOverABlockIsFastTanhOnEachSample)
+{
+    Dice d (11);
+    std::vector<float> x;
+    for (float v : { 0.0f, -0.0f, 0x1p-12f, -0x1p-12f, 0x1.fffffep-13f, 1e-40f, 9.1f, -9.1f, 9.2f, 1e30f, inf, -inf, nan })
+        x.push_back (v);
+    for (int i = 0; i < 20000; ++i)
+        x.push_back (d.chance (0.5) ? d.uniform (-12.0f, 12.0f) : std::ldexp (d.uniform (-1.0f, 1.0f), d.pick (-30, 3)));
+
+    // Every length and offset, so both the four-at-a-time part and the rest are seen.
+    for (int offset = 0; offset < 4; ++offset)
+    {
+        std::vector<float> run (x.begin() + offset, x.end());
+        Ovra::fastTanhRun (run.data(), (int) run.size());
+        for (size_t i = 0; i < run.size(); ++i)
+            ASSERT_TRUE (same (run[i], Ovra::fastTanh (x[i + (size_t) offset]))) << x[i + (size_t) offset];
+    }
 }
 
 } // namespace
