@@ -104,39 +104,54 @@ inline Lanes4 undenormalise (Lanes4 x) noexcept
     return x;
 }
 
-/** Combs 2g and 2g + 1 of both channels side by side, lanes { L 2g, R 2g, L 2g+1, R 2g+1 }, over
-    n samples none of which wraps a line. Each lane does what runComb does; the outputs are added
-    to the channels' sums in comb order. */
+/** Combs 4h .. 4h + 3 of both channels in two sets of four lanes, { L 4h, R 4h, L 4h+1, R 4h+1 }
+    and { L 4h+2, R 4h+2, L 4h+3, R 4h+3 }, over n samples none of which wraps a line. Each lane
+    does what runComb does; the outputs are added to the channels' sums in comb order. */
 template <bool Ramping>
-void runCombGroup (float* const (&line)[4], float (&last)[4], const float* in, float* sumLeft, float* sumRight,
+void runCombGroup (float* const (&line)[8], float (&last)[8], const float* in, float* sumLeft, float* sumRight,
                    const float* dampRamp, const float* feedbackRamp, float dampFixed, float feedbackFixed, int n) noexcept
 {
-    Lanes4 state = { last[0], last[1], last[2], last[3] };
+    Lanes4 stateA = { last[0], last[1], last[2], last[3] };
+    Lanes4 stateB = { last[4], last[5], last[6], last[7] };
     float* const l0 = line[0];
     float* const l1 = line[1];
     float* const l2 = line[2];
     float* const l3 = line[3];
+    float* const l4 = line[4];
+    float* const l5 = line[5];
+    float* const l6 = line[6];
+    float* const l7 = line[7];
 
     for (int i = 0; i < n; ++i)
     {
         const float damp = Ramping ? dampRamp[i] : dampFixed;
         const float feedbackLevel = Ramping ? feedbackRamp[i] : feedbackFixed;
+        const float input = in[i];
 
-        const Lanes4 output = { l0[i], l1[i], l2[i], l3[i] };
-        state = (output * (1.0f - damp)) + (state * damp);
-        state = undenormalise (state);
-        const Lanes4 temp = undenormalise (in[i] + (state * feedbackLevel));
-        l0[i] = temp[0];
-        l1[i] = temp[1];
-        l2[i] = temp[2];
-        l3[i] = temp[3];
+        const Lanes4 outputA = { l0[i], l1[i], l2[i], l3[i] };
+        const Lanes4 outputB = { l4[i], l5[i], l6[i], l7[i] };
+        stateA = undenormalise ((outputA * (1.0f - damp)) + (stateA * damp));
+        stateB = undenormalise ((outputB * (1.0f - damp)) + (stateB * damp));
+        const Lanes4 tempA = undenormalise (input + (stateA * feedbackLevel));
+        const Lanes4 tempB = undenormalise (input + (stateB * feedbackLevel));
+        l0[i] = tempA[0];
+        l1[i] = tempA[1];
+        l2[i] = tempA[2];
+        l3[i] = tempA[3];
+        l4[i] = tempB[0];
+        l5[i] = tempB[1];
+        l6[i] = tempB[2];
+        l7[i] = tempB[3];
 
-        sumLeft[i] = (sumLeft[i] + output[0]) + output[2];
-        sumRight[i] = (sumRight[i] + output[1]) + output[3];
+        sumLeft[i] = (((sumLeft[i] + outputA[0]) + outputA[2]) + outputB[0]) + outputB[2];
+        sumRight[i] = (((sumRight[i] + outputA[1]) + outputA[3]) + outputB[1]) + outputB[3];
     }
 
     for (int lane = 0; lane < 4; ++lane)
-        last[lane] = state[lane];
+    {
+        last[lane] = stateA[lane];
+        last[4 + lane] = stateB[lane];
+    }
 }
 
 /** All-pass j of the left and of the right chain side by side (lanes 0 and 1), all four in
@@ -322,16 +337,24 @@ void Reverb::processChunk (float* left, float* right, int n) noexcept
             for (int a = 0; a < numAllPasses; ++a)
                 stretch = std::min (stretch, (int) lines[a].buffer.size() - lines[a].index);
 
-        for (int g = 0; g < numCombs / 2; ++g)
+        for (int h = 0; h < numCombs / 4; ++h)
         {
-            DelayLine* group[4] = { &comb[0][2 * g], &comb[1][2 * g], &comb[0][2 * g + 1], &comb[1][2 * g + 1] };
-            float* const starts[4] = { group[0]->buffer.data() + group[0]->index, group[1]->buffer.data() + group[1]->index,
-                                       group[2]->buffer.data() + group[2]->index, group[3]->buffer.data() + group[3]->index };
-            float last[4] = { group[0]->last, group[1]->last, group[2]->last, group[3]->last };
-            runCombGroup<Ramping> (starts, last, input + from, out[0] + from, out[1] + from,
+            DelayLine* group[8];
+            float* starts[8];
+            float last[8];
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                // Lanes 2j and 2j + 1 hold comb 4h + j of the left and of the right channel.
+                group[lane] = &comb[lane % 2][4 * h + lane / 2];
+                starts[lane] = group[lane]->buffer.data() + group[lane]->index;
+                last[lane] = group[lane]->last;
+            }
+
+            float* const (&lines)[8] = starts;
+            runCombGroup<Ramping> (lines, last, input + from, out[0] + from, out[1] + from,
                                    dampRamp + (Ramping ? from : 0), feedbackRamp + (Ramping ? from : 0),
                                    dampFixed, feedbackFixed, stretch);
-            for (int lane = 0; lane < 4; ++lane)
+            for (int lane = 0; lane < 8; ++lane)
                 group[lane]->last = last[lane];
         }
 
@@ -341,12 +364,19 @@ void Reverb::processChunk (float* left, float* right, int n) noexcept
                                         allPass[1][2].buffer.data() + allPass[1][2].index, allPass[1][3].buffer.data() + allPass[1][3].index };
         runAllPassPairs (leftStarts, rightStarts, out[0] + from, out[1] + from, stretch);
 
-        for (auto* lines : { &comb[0][0], &comb[1][0] })
-            for (int c = 0; c < numCombs; ++c)
-                lines[c].skip (stretch);
-        for (auto* lines : { &allPass[0][0], &allPass[1][0] })
-            for (int a = 0; a < numAllPasses; ++a)
-                lines[a].skip (stretch);
+        // No line passes its end within a stretch; one that reaches it starts again at 0.
+        const auto advance = [stretch] (DelayLine& line)
+        {
+            line.index += stretch;
+            if (line.index == (int) line.buffer.size())
+                line.index = 0;
+        };
+        for (auto& channel : comb)
+            for (auto& line : channel)
+                advance (line);
+        for (auto& channel : allPass)
+            for (auto& line : channel)
+                advance (line);
 
         from += stretch;
     }
