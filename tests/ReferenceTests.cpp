@@ -2,6 +2,7 @@
 // The engine against the plain reference in ReferenceEngine.h, bit for bit: random settings,
 // notes, chunk lengths and sample rates, with non-finite values thrown in.
 #include "Fazer.h"
+#include "Noise.h"
 #include "ReferenceEngine.h"
 #include "Synth.h"
 #include "Tanh.h"
@@ -390,6 +391,17 @@ TEST (ReferenceComparison, TanhOverABlockIsFastTanhOnEachSample)
         Ovra::fastTanhRun (run.data(), (int) run.size());
         for (size_t i = 0; i < run.size(); ++i)
             ASSERT_TRUE (same (run[i], Ovra::fastTanh (x[i + (size_t) offset]))) << x[i + (size_t) offset];
+    }
+}
+
+TEST (ReferenceComparison, NoiseIsJuceRandomsSequence)
+{
+    for (const std::int64_t seed : { (std::int64_t) 0x4F7672, (std::int64_t) 0, (std::int64_t) -1, (std::int64_t) 0x7fffffffffffLL })
+    {
+        juce::Random juceRandom (seed);
+        Ovra::NoiseSource noise (seed);
+        for (int i = 0; i < 200000; ++i)
+            ASSERT_TRUE (same (noise.nextFloat(), juceRandom.nextFloat())) << seed << " draw " << i;
     }
 }
 
