@@ -160,6 +160,35 @@ struct StageLanes
     }
 };
 
+/** In place: a non-finite sample becomes 0, any other is held to -60 .. 60. Four at a time
+    where the compiler offers vectors, with std::clamp's comparisons. */
+void guardMix (float* mix, int n) noexcept
+{
+    int i = 0;
+#if defined (__GNUC__) || defined (__clang__)
+    typedef float F4 __attribute__ ((vector_size (16)));
+    typedef std::int32_t I4 __attribute__ ((vector_size (16)));
+    const auto select = [] (I4 mask, F4 yes, F4 no) { return (F4) (((I4) yes & mask) | ((I4) no & ~mask)); };
+    const F4 low = { -60.0f, -60.0f, -60.0f, -60.0f }, high = { 60.0f, 60.0f, 60.0f, 60.0f }, zero = {};
+
+    for (; i + 4 <= n; i += 4)
+    {
+        F4 x;
+        std::memcpy (&x, mix + i, sizeof x);
+        const I4 finite = ((I4) x & 0x7f800000) != 0x7f800000;
+        F4 held = select (x < low, low, x);
+        held = select (high < held, high, held);
+        const F4 guarded = select (finite, held, zero);
+        std::memcpy (mix + i, &guarded, sizeof guarded);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float x = mix[i];
+        mix[i] = std::isfinite (x) ? std::clamp (x, -60.0f, 60.0f) : 0.0f;
+    }
+}
+
 /** Whether every value is +0 (the bits of a -0 say no). */
 bool allPlusZero (const float* x, int n) noexcept
 {
@@ -402,11 +431,7 @@ void OutputChain::process (float* mix, float* left, float* right, int n,
 {
     // The chain's only defence: whatever a voice produced, nothing non-finite and nothing
     // beyond +-60 reaches the Fazer.
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = mix[i];
-        mix[i] = std::isfinite (x) ? std::clamp (x, -60.0f, 60.0f) : 0.0f;
-    }
+    guardMix (mix, n);
 
     fazer.process (mix, left, right, n, knobs.fazerRate, knobs.fazerTone, knobs.fazerMix);
 

@@ -115,7 +115,8 @@ void Synth::render (float* mix, int start, int count, const Settings& s) noexcep
     // Worked out once for all voices.
     const VoiceConstants& k = constantsOf (s);
     for (auto& v : voices)
-        v.play (mix, start, count, s, k);
+        if (v.active)
+            v.play (mix, start, count, s, k);
 }
 
 const VoiceConstants& Synth::constantsOf (const Settings& s) noexcept
