@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -111,10 +112,43 @@ void fazerOnly (benchmark::State& state)
     setFrameCounters (state);
 }
 
+// The reverb alone on a stereo signal at the default knobs with some wet share: juce::Reverb
+// against the chain's own, which gives the same results.
+template <typename ReverbType>
+void reverbOnly (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto knobs = defaultKnobs();
+
+    auto reverb = std::make_unique<ReverbType>();
+    reverb->setParameters (Ovra::reverbParameters (knobs.reverbSize, knobs.reverbWidth, knobs.reverbDamp, -2.0f));
+    reverb->setSampleRate (sampleRate);
+    reverb->reset();
+
+    const auto source = voiceMix (blockSize * 64);
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+    size_t offset = 0;
+
+    for (auto _ : state)
+    {
+        std::copy_n (source.begin() + (ptrdiff_t) offset, blockSize, left.begin());
+        std::copy_n (source.begin() + (ptrdiff_t) offset, blockSize, right.begin());
+        offset = (offset + blockSize) % source.size();
+        reverb->processStereo (left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+
+    setFrameCounters (state);
+}
+
 } // namespace
 
 BENCHMARK (outputChain);
 BENCHMARK (fazerOnly);
+BENCHMARK (reverbOnly<juce::Reverb>)->Name ("reverbOnly/juce");
+BENCHMARK (reverbOnly<Ovra::Reverb>)->Name ("reverbOnly/own");
 
 // A fixed number of blocks, for instruction counts under callgrind.
 BENCHMARK (outputChain)->Name ("outputChain/fixed")->Iterations (2000);

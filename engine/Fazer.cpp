@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace Ovra
@@ -159,8 +160,56 @@ struct StageLanes
     }
 };
 
+/** In place: a non-finite sample becomes 0, any other is held to -60 .. 60. Four at a time
+    where the compiler offers vectors, with std::clamp's comparisons. */
+void guardMix (float* mix, int n) noexcept
+{
+    int i = 0;
+#if defined (__GNUC__) || defined (__clang__)
+    typedef float F4 __attribute__ ((vector_size (16)));
+    typedef std::int32_t I4 __attribute__ ((vector_size (16)));
+    const auto select = [] (I4 mask, F4 yes, F4 no) { return (F4) (((I4) yes & mask) | ((I4) no & ~mask)); };
+    const F4 low = { -60.0f, -60.0f, -60.0f, -60.0f }, high = { 60.0f, 60.0f, 60.0f, 60.0f }, zero = {};
+
+    for (; i + 4 <= n; i += 4)
+    {
+        F4 x;
+        std::memcpy (&x, mix + i, sizeof x);
+        const I4 finite = ((I4) x & 0x7f800000) != 0x7f800000;
+        F4 held = select (x < low, low, x);
+        held = select (high < held, high, held);
+        const F4 guarded = select (finite, held, zero);
+        std::memcpy (mix + i, &guarded, sizeof guarded);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float x = mix[i];
+        mix[i] = std::isfinite (x) ? std::clamp (x, -60.0f, 60.0f) : 0.0f;
+    }
+}
+
+/** Whether every value is +0 (the bits of a -0 say no). */
+bool allPlusZero (const float* x, int n) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, x + i, sizeof b);
+        bits |= b;
+    }
+    return bits == 0;
+}
+
 void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexcept
 {
+    // From +0 state, +0 in gives (+0 - +0) + 0.9995 * +0 = +0 and tanh (+0) = +0: the block
+    // and the state stay as they are.
+    const float state[2] = { lastIn, lastOut };
+    if (allPlusZero (state, 2) && allPlusZero (samples, n))
+        return;
+
     // Locals rather than the members, so the state stays in registers across the stores.
     float xPrev = lastIn;
     float yPrev = lastOut;
@@ -171,11 +220,14 @@ void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexc
         const float y = (x - xPrev) + 0.9995f * yPrev;
         yPrev = y;
         xPrev = x;
-        samples[i] = fastTanh (y);
+        samples[i] = y;
     }
 
     lastIn = xPrev;
     lastOut = yPrev;
+
+    // The clipper holds no state, so it runs over the whole block after the blocker.
+    fastTanhRun (samples, n);
 }
 
 // As juce::AudioBuffer::applyGain: a gain of 0 clears, so no negative zeros reach the reverb.
@@ -200,6 +252,61 @@ void Fazer::prepare (double newSampleRate) noexcept
         stage.reset();
 
     refreshCountdown = 0;
+}
+
+bool Fazer::runsSilent (const float* in, int count, float inc, float k) const noexcept
+{
+    if (count <= 0 || ! std::isfinite (inc) || ! std::isfinite (k))
+        return false;
+
+    for (const auto& stage : stages)
+    {
+        const float state[2] = { stage.ic1eq, stage.ic2eq };
+        if (! allPlusZero (state, 2) || ! (std::isfinite (stage.a1) && std::isfinite (stage.a2)
+                                           && std::isfinite (stage.a3) && std::isfinite (stage.k)))
+            return false;
+    }
+
+    return allPlusZero (in, count);
+}
+
+void Fazer::passSilence (float* left, float* right, int count, float inc, float k) noexcept
+{
+    // Stages at +0 with finite, positive coefficients turn +0 in into +0 out and keep their
+    // zeros, so left and right are +0 and so is every output the stages keep. The LFO and the
+    // refreshes run on as they would; only the last refresh's coefficients outlast the block.
+    float phase = lfoPhase, refreshPhase = 0.0f;
+    bool refreshed = false;
+
+    for (int i = 0; i < count;)
+    {
+        if (refreshCountdown <= 0)
+        {
+            refreshPhase = phase;
+            refreshed = true;
+            refreshCountdown = refreshInterval;
+        }
+
+        const int run = std::min ((int) refreshCountdown, count - i);
+        refreshCountdown -= run;
+
+        for (const int end = i + run; i < end; ++i)
+        {
+            phase += inc;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+        }
+    }
+
+    if (refreshed)
+        refreshStages (stages, refreshPhase, sampleRate, k);
+
+    for (auto& stage : stages)
+        stage.lp = stage.bp = stage.hp = 0.0f;
+
+    lfoPhase = phase;
+    std::fill_n (left, count, 0.0f);
+    std::fill_n (right, count, 0.0f);
 }
 
 float Fazer::chain (int first, float x) noexcept
@@ -228,6 +335,12 @@ void Fazer::process (const float* in, float* left, float* right, int count,
     const float inc = 440.0f * std::exp2 (rate - 5.0f) / sampleRate;
     const float k = dampingFromResonance (std::clamp (tone, 0.0f, 10.0f));
     const float dryGain = 1.0f - m;
+
+    if (runsSilent (in, count, inc, k))
+    {
+        passSilence (left, right, count, inc, k);
+        return;
+    }
 
     // The block runs on a local copy of the stages: the output stores cannot alias it, so the
     // filter state need not go back to memory after every sample.
@@ -318,11 +431,7 @@ void OutputChain::process (float* mix, float* left, float* right, int n,
 {
     // The chain's only defence: whatever a voice produced, nothing non-finite and nothing
     // beyond +-60 reaches the Fazer.
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = mix[i];
-        mix[i] = std::isfinite (x) ? std::clamp (x, -60.0f, 60.0f) : 0.0f;
-    }
+    guardMix (mix, n);
 
     fazer.process (mix, left, right, n, knobs.fazerRate, knobs.fazerTone, knobs.fazerMix);
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Reverb.h"
 #include "Svf.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -33,6 +34,10 @@ struct Fazer
 
     /** Runs x through stages first .. first + 3 (first is 0 or 4); returns the last notch output. */
     float chain (int first, float x) noexcept;
+
+private:
+    bool runsSilent (const float* in, int count, float inc, float k) const noexcept;
+    void passSilence (float* left, float* right, int count, float inc, float k) noexcept;
 };
 
 /** The reverb settings for the raw "Reverb Size", "Reverb Width", "Reverb Damp" and "Reverb Mix". */
@@ -55,7 +60,7 @@ struct OutputKnobs
 struct OutputChain
 {
     Fazer fazer;
-    juce::Reverb reverb;
+    Reverb reverb;              // juce::Reverb's results
     float dcLastIn[2] {};    // previous input of the DC blocker, per channel (0 left, 1 right)
     float dcLastOut[2] {};   // previous output of the DC blocker, before tanh
 

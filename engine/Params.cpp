@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Params.h"
 
+#include <array>
 #include <cmath>
 
 namespace Ovra
@@ -158,10 +159,10 @@ juce::StringArray listItems (int row)
     return items;
 }
 
-int itemCount (int row) noexcept
+namespace
 {
-    const auto* text = paramDefs[row].items;
-
+int countItems (const char* text) noexcept
+{
     if (text == nullptr || *text == 0)
         return 0;
 
@@ -172,6 +173,21 @@ int itemCount (int row) noexcept
             ++n;
 
     return n;
+}
+
+// Counted once at load: every block asks for the counts of the list rows it reads.
+const std::array<int, numParams> itemCounts = []
+{
+    std::array<int, numParams> counts {};
+    for (int row = 0; row < numParams; ++row)
+        counts[(size_t) row] = countItems (paramDefs[row].items);
+    return counts;
+}();
+} // namespace
+
+int itemCount (int row) noexcept
+{
+    return itemCounts[(size_t) row];
 }
 
 int listIndex (int row, float value) noexcept

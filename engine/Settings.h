@@ -2,10 +2,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Ovra
 {
+
+/** The rate the engine runs at when asked for hostRate. Between 1 kHz and 768 kHz every delay
+    length, filter limit and buffer size of the engine is well formed, so a rate outside is held
+    to that range; a rate that is not a positive number leaves the engine at 44.1 kHz. */
+inline double engineSampleRate (double hostRate) noexcept
+{
+    if (! (hostRate > 0.0) || ! std::isfinite (hostRate))
+        return 44100.0;
+
+    return std::clamp (hostRate, 1000.0, 768000.0);
+}
 
 /** What the voices see of the parameters, in engine units; refilled at the start of every block.
     Frequencies in hertz, switches as item indices or flags, pitch offsets in octaves. */

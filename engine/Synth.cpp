@@ -3,6 +3,8 @@
 #include "Synth.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace Ovra
 {
@@ -98,6 +100,7 @@ void Synth::reset() noexcept
 
     heldNotes.clear();
     ageCounter = 0;
+    constantsValid = false;
 }
 
 void Synth::render (float* mix, int start, int count, const Settings& s) noexcept
@@ -110,9 +113,24 @@ void Synth::render (float* mix, int start, int count, const Settings& s) noexcep
         return;
 
     // Worked out once for all voices.
-    const VoiceConstants k (s);
+    const VoiceConstants& k = constantsOf (s);
     for (auto& v : voices)
-        v.play (mix, start, count, s, k);
+        if (v.active)
+            v.play (mix, start, count, s, k);
+}
+
+const VoiceConstants& Synth::constantsOf (const Settings& s) noexcept
+{
+    constexpr size_t knobBytes = offsetof (Settings, noise);
+
+    if (! constantsValid || std::memcmp (&constantsFor, &s, knobBytes) != 0)
+    {
+        std::memcpy (static_cast<void*> (&constantsFor), &s, knobBytes);
+        constants = VoiceConstants (s);
+        constantsValid = true;
+    }
+
+    return constants;
 }
 
 } // namespace Ovra

@@ -30,6 +30,13 @@ struct Synth
     std::uint32_t ageCounter = 0;
 
 private:
+    // What the settings make of a call, kept while the settings stay the same (a block's chunks
+    // share them): compared byte for byte up to the block buffers, which play no part in it.
+    Settings constantsFor;
+    VoiceConstants constants { constantsFor };
+    bool constantsValid = false;
+
+    const VoiceConstants& constantsOf (const Settings& s) noexcept;
     int pickPolyVoice (int note, int polyphony) const noexcept;
     void removeHeld (int note) noexcept;
 };

@@ -273,6 +273,33 @@ float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const f
     return sum;
 }
 
+/** An LFO that nothing hears over a run: its phase runs as runLfo's does, and only the last
+    sample, which the voice keeps, is worked out; the samples before it read 0. */
+float runUnheardLfo (float* out, int n, float& phaseRef, float inc, int wave, bool invert) noexcept
+{
+    float phase = phaseRef;
+    for (int i = 0; i < n - 1; ++i)
+    {
+        phase += inc;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+
+    float held = 0.0f;
+    bool shPrev = false;
+    float x = lfoWave (wave, phase, held, shPrev, 0.0f);
+    phase += inc;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    if (invert)
+        x = -x;
+
+    fillRun (out, 0, n - 1, 0.0f);
+    out[n - 1] = x;
+    phaseRef = phase;
+    return x;
+}
+
 /** The LFO scaled by an envelope, when its envelope switch is on. */
 const float* lfoMod (const float* lfo, bool envOn, const float* env, float amount, float* out, int n) noexcept
 {
@@ -548,421 +575,529 @@ void runFilter (Voice& v, const float* in, float* out, int n, const Settings& s,
     }
 }
 
-/** One run of n samples from index from; false when the voice freed itself in it. finalRun
-    tells whether the run ends the call. */
+/** What the stages of one run hand each other: per-sample values in arrays with room for the
+    fills in fours, and what the run has found out about itself. */
+struct Run
+{
+    int from = 0;                   // the run's first sample in the call's buffers
+    int n = 0;                      // samples asked for
+    int m = 0;                      // samples played: fewer when the voice frees itself
+    int last = 0;                   // m - 1
+    bool finalRun = false;          // the run ends the call
+    bool frees = false;             // the voice ends in this run
+    bool lastKept = false;          // the last sample's outputs outlast the run
+    int settledFrom = 0;            // from here on every envelope holds its level
+    int autobendSteadyFrom = 0;     // from here on autobend[] holds one value
+    float lfo1Sum = 0.0f, lfo2Sum = 0.0f;
+    const float* lfo1Mod = nullptr;
+    const float* lfo2Mod = nullptr;
+    bool osc2IncsFinite = true;
+    bool osc1AHeard = false, osc1AFinite = false, osc1BFinite = false, osc2Heard = false;
+
+    float env1[maxRun + slack], env2[maxRun + slack], autobendLevel[maxRun + slack];
+    float notePitch[maxRun + slack], autobend[maxRun + slack];
+    float lfo1[maxRun + slack], lfo1ModStore[maxRun + slack], lfo2[maxRun + slack], lfo2ModStore[maxRun + slack];
+    float incA[maxRun + slack], incB[maxRun + slack], inc2[maxRun + slack];
+    float out1B[maxRun + slack], widthB[maxRun + slack];
+    float phaseA[maxRun + slack], out1A[maxRun + slack];
+    float out2[maxRun + slack], fmSource[maxRun + slack], width2[maxRun + slack];
+    float hpOut[maxRun + slack], filterOut[maxRun + slack];
+};
+
+/** Envelope edges, then levels; every later stage reads these. The voice ends on the sample in
+    which the key is up and Env2 has run out. */
+OVRA_ALWAYS_INLINE void runEnvelopes (Run& r, Voice& v, const Settings& s, const CallSetup& c) noexcept
+{
+    const int n = r.n;
+    const int trigger = s.env1Trigger;
+    const float* lfoTrigger = s.lfoTrigger + r.from;
+    r.m = n;
+    r.frees = false;
+    r.settledFrom = n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        bool env1Condition = c.gate;
+        if (trigger != 0)
+        {
+            const bool lfoCondition = lfoTrigger[i] > 0.0f;
+            env1Condition = trigger == 1 ? lfoCondition : (c.gate || lfoCondition);
+        }
+
+        v.env1.gate (env1Condition, v.env1PrevGate);
+        v.env2.gate (c.gate, v.env2PrevGate);
+        v.autobendEnv.gate (c.gate, v.autobendPrevGate);
+        v.env1.step();
+        v.env2.step();
+        v.autobendEnv.step();
+        r.env1[i] = v.env1.level;
+        r.env2[i] = v.env2.level;
+        r.autobendLevel[i] = v.autobendEnv.level;
+
+        if (! c.gate && v.env2.stage == EnvStage::Idle)
+        {
+            r.m = i + 1;
+            r.frees = true;
+            break;
+        }
+
+        // With every condition fixed for the call, Sustain and Idle hold their levels and see
+        // no further edge.
+        if (trigger == 0 && settled (v.env1) && settled (v.env2) && settled (v.autobendEnv))
+        {
+            r.settledFrom = i;
+            fillRun (r.env1, i + 1, n, r.env1[i]);
+            fillRun (r.env2, i + 1, n, r.env2[i]);
+            break;
+        }
+    }
+
+    r.last = r.m - 1;
+    r.lastKept = r.finalRun || r.frees;
+}
+
+/** Glide, then gliss steps in semitones on top of the glide. */
+OVRA_ALWAYS_INLINE void runGlide (Run& r, Voice& v, const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
+{
+    const auto noteOf = [gliss = s.gliss] (float p) { return gliss ? std::round (p * 12.0f) / 12.0f : p; };
+
+    if (s.glideOn)
+    {
+        float pitch = v.pitch;
+        for (int i = 0; i < r.m; ++i)
+        {
+            pitch = (c.glideTarget - pitch) * k.glideCoef + pitch;
+            r.notePitch[i] = noteOf (pitch);
+        }
+        v.pitch = pitch;
+    }
+    else
+    {
+        v.pitch = c.glideTarget;
+        fillRun (r.notePitch, 0, r.m, noteOf (c.glideTarget));
+    }
+}
+
+/** Autobend: an offset that starts at 20 on a key press and falls as the follower rises. */
+OVRA_ALWAYS_INLINE void runAutobend (Run& r, Voice& v, const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
+{
+    const float gateTwice = 2.0f * c.gateValue;
+    const bool up = s.autobendUp;
+    const auto offsetOf = [gateTwice, up] (float smoothed)
+    {
+        const float offset = gateTwice * (10.0f - smoothed) * 0.1f;
+        return up ? -offset : offset;
+    };
+
+    float smoothed = v.autobendSmoothed;
+    int i = 0;
+    for (; i < r.m; ++i)
+    {
+        const float level = r.autobendLevel[std::min (i, r.settledFrom)];
+        const float next = (level - smoothed) * k.autobendCoef + smoothed;
+        // On a level that no longer moves, a smoother that stands still stays so.
+        if (i >= r.settledFrom && sameBits (next, smoothed))
+            break;
+        smoothed = next;
+        r.autobend[i] = offsetOf (smoothed);
+    }
+    r.autobendSteadyFrom = i;
+    if (i < r.m)
+        r.autobend[i] = offsetOf (smoothed);
+    v.autobendSmoothed = smoothed;
+}
+
+/** LFO1, then LFO2, which restarts when LFO1 turns positive; each with its envelope scaling.
+    LFO1's key sync holds for the whole call, so only a call's first sample can restart it. */
+OVRA_ALWAYS_INLINE void runLfos (Run& r, Voice& v, const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
+{
+    const int m = r.m;
+    const float* noise = s.noise + r.from;
+
+    if (c.lfo1SyncOn && ! v.lfo1SyncPrev)
+        v.lfo1Phase = 0.0f;
+    v.lfo1SyncPrev = c.lfo1SyncOn;
+
+    // An LFO nothing hears (see VoiceConstants) puts out finite values from a finite phase and
+    // increment: every reader multiplies them by 0, and a zero's sign reaches no result.
+    if (! k.lfo1Heard && std::isfinite (v.lfo1Phase) && std::isfinite (k.lfo1Inc))
+        r.lfo1Sum = runUnheardLfo (r.lfo1, m, v.lfo1Phase, k.lfo1Inc, s.lfo1Wave, s.lfo1Invert);
+    else
+        r.lfo1Sum = runLfo (s.lfo1Wave, r.lfo1, m, v.lfo1Phase, k.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, noise, s.lfo1Invert);
+    r.lfo1Mod = lfoMod (r.lfo1, s.lfo1EnvOn, s.lfo1EnvSelect == 0 ? r.env1 : r.env2, s.lfo1EnvAmount, r.lfo1ModStore, m);
+
+    const float* source = s.lfo2ShSource == 0 ? noise : r.lfo1;
+    if (! k.lfo2Heard && std::isfinite (v.lfo2Phase) && std::isfinite (k.lfo2Inc))
+    {
+        // Its sync is off, so it sees no edge.
+        r.lfo2Sum = runUnheardLfo (r.lfo2, m, v.lfo2Phase, k.lfo2Inc, s.lfo2Wave, false);
+        v.lfo2SyncPrev = false;
+    }
+    else
+    {
+        switch (s.lfo2Wave)
+        {
+            case 0:  r.lfo2Sum = runLfo2<0> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            case 1:  r.lfo2Sum = runLfo2<1> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            case 2:  r.lfo2Sum = runLfo2<2> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            default: r.lfo2Sum = runLfo2<3> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+        }
+    }
+    r.lfo2Mod = lfoMod (r.lfo2, s.lfo2EnvOn, s.lfo2EnvSelect == 0 ? r.env1 : r.env2, s.lfo2EnvAmount, r.lfo2ModStore, m);
+}
+
+/** Modulated pitches and their increments; Osc1A and Osc1B share osc1Pitch. An increment is
+    worked out again only when its pitch moves. */
+OVRA_ALWAYS_INLINE void runPitches (Run& r, const Settings& s, const VoiceConstants& k) noexcept
+{
+    const int m = r.m;
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
+    float lastOsc1Pitch = none, masterInc = 0.0f, bInc = 0.0f;
+    float lastOsc2Pitch = none, osc2Inc = 0.0f;
+    const float sr = k.sampleRate;
+    bool osc2IncsFinite = true;
+
+    const auto increments = [&] (int i, float osc1Pitch, float osc2Pitch)
+    {
+        if (! (osc1Pitch == lastOsc1Pitch))
+        {
+            lastOsc1Pitch = osc1Pitch;
+            masterInc = oscIncrement (osc1Pitch - 3.0f, sr);
+            bInc = oscIncrement (std::clamp (osc1Pitch, 0.0f, 10.0f) + s.osc1BOctave, sr);
+        }
+
+        if (! (osc2Pitch == lastOsc2Pitch))
+        {
+            lastOsc2Pitch = osc2Pitch;
+            osc2Inc = oscIncrement (osc2Pitch, sr);
+            osc2IncsFinite = osc2IncsFinite && std::isfinite (osc2Inc);
+        }
+
+        r.incA[i] = masterInc;
+        r.incB[i] = bInc;
+        r.inc2[i] = osc2Inc;
+    };
+
+    // With every depth at 0, each modulation term is a zero when its source is finite; the
+    // sums then equal the plain pitches, and the sign of a zero pitch reaches no increment.
+    const bool plain = k.plainPitches
+                    && (s.lfo1EnvOn ? allFinite (r.lfo1Mod, m) : finiteSum (r.lfo1Sum))
+                    && (s.lfo2EnvOn ? allFinite (r.lfo2Mod, m) : finiteSum (r.lfo2Sum))
+                    && allFinite (r.autobend, std::min (r.autobendSteadyFrom + 1, m));
+    if (plain && ! s.glideOn)
+    {
+        increments (0, r.notePitch[0], r.notePitch[0] + s.osc2Detune + s.osc2Octave);
+        fillRun (r.incA, 1, m, r.incA[0]);
+        fillRun (r.incB, 1, m, r.incB[0]);
+        fillRun (r.inc2, 1, m, r.inc2[0]);
+    }
+    else if (plain)
+    {
+        for (int i = 0; i < m; ++i)
+            increments (i, r.notePitch[i], r.notePitch[i] + s.osc2Detune + s.osc2Octave);
+    }
+    else
+    {
+        if (r.autobendSteadyFrom < m)
+            fillRun (r.autobend, r.autobendSteadyFrom + 1, m, r.autobend[r.autobendSteadyFrom]);
+
+        const float* lfo1Mod = r.lfo1Mod;
+        const float* lfo2Mod = r.lfo2Mod;
+        for (int i = 0; i < m; ++i)
+        {
+            const float osc1Pitch = lfo2Mod[i] * s.osc1BLfo2Depth * 0.1f + r.notePitch[i]
+                                  + lfo1Mod[i] * s.osc1BLfo1Depth * 0.1f
+                                  + r.autobend[i] * s.osc1BAutobend * 0.1f;
+            const float osc2Pitch = lfo2Mod[i] * s.osc2Lfo2Depth * 0.1f + r.notePitch[i]
+                                  + lfo1Mod[i] * s.osc2Lfo1Depth * 0.1f + s.osc2Detune
+                                  + r.autobend[i] * s.osc2Autobend * 0.1f + s.osc2Octave;
+            increments (i, osc1Pitch, osc2Pitch);
+        }
+    }
+
+    r.osc2IncsFinite = osc2IncsFinite;
+}
+
+/** Osc1B, held to the keyboard's range before its octave switch. */
+OVRA_ALWAYS_INLINE void runOsc1B (Run& r, Voice& v, const Settings& s) noexcept
+{
+    const int m = r.m;
+    const bool pulse = s.osc1BWave >= 3 || s.osc1BWave < 0;
+    if (pulse)
+        pulseWidths (r.widthB, m, s.osc1BPwmSource, s.osc1BPwmLfo, s.osc1BPulseWidth, r.lfo1, r.lfo2, r.env1);
+
+    switch (s.osc1BWave)
+    {
+        case 0:  runOsc<0> (r.out1B, m, v.osc1BPhase, r.incB, r.widthB); break;
+        case 1:  runOsc<1> (r.out1B, m, v.osc1BPhase, r.incB, r.widthB); break;
+        case 2:  runOsc<2> (r.out1B, m, v.osc1BPhase, r.incB, r.widthB); break;
+        default: runOsc<3> (r.out1B, m, v.osc1BPhase, r.incB, r.widthB); break;
+    }
+
+    // Its phase, like Osc1A's, stays non-finite once it is; finite phases and widths give finite outputs.
+    r.osc1BFinite = std::isfinite (v.osc1BPhase) && (! pulse || allFinite (r.widthB, m));
+}
+
+/** Osc1A: five footages locked to one master phase three octaves down. Its phase runs every
+    sample; its output is worked out where something hears it and on a kept last sample. An
+    output not worked out is 0 and meets a level of 0. */
+OVRA_ALWAYS_INLINE void runOsc1A (Run& r, Voice& v, const Settings& s, const VoiceConstants& k) noexcept
+{
+    const int m = r.m, last = r.last;
+    float phase = v.osc1APhase;
+    for (int i = 0; i < m; ++i)
+    {
+        phase += r.incA[i];
+        if (phase >= 1.0f)
+            phase = frac (phase);
+        r.phaseA[i] = phase;
+    }
+    v.osc1APhase = phase;
+
+    // An unheard output still reaches the mix as NaN times a level of 0 when it is not finite;
+    // it is worked out then, so the mix carries the NaN the formulas give. A non-finite
+    // increment or phase leaves the phase non-finite to the end of the run, and from finite
+    // phases, increments and levels every footage is finite.
+    const auto& footage = s.osc1AFootage;
+    const bool triangle = s.osc1ATriangle;
+    r.osc1AFinite = std::isfinite (phase) && k.footagesFinite;
+    r.osc1AHeard = k.osc1AHeard || ! r.osc1AFinite;
+    if (r.osc1AHeard)
+    {
+        footageMixRun (r.out1A, r.phaseA, r.incA, m, footage, triangle);
+    }
+    else
+    {
+        fillRun (r.out1A, 0, last, 0.0f);
+        r.out1A[last] = r.lastKept ? footageMix (r.phaseA[last], r.incA[last], footage, triangle) : 0.0f;
+    }
+}
+
+/** Osc2: hard sync to Osc1B turning positive, then phase modulation by last sample's source.
+    Worked out where heard and on a kept last sample; its phase runs every sample. */
+OVRA_ALWAYS_INLINE void runOsc2 (Run& r, Voice& v, const Settings& s, const VoiceConstants& k, const Osc1ALink& link) noexcept
+{
+    const int m = r.m, last = r.last;
+    const bool fmFromOsc1A = s.osc2FmSource == 0;
+    const int wave = s.osc2Wave;
+    const bool pulse = wave >= 3 || wave < 0;
+    if (pulse)
+        pulseWidths (r.width2, m, s.osc2PwmSource, s.osc2PwmLfo, s.osc2PulseWidth, r.lfo1, r.lfo2, r.env1);
+
+    // The source's output of the previous sample; Osc1A's is worked out here if unheard.
+    const auto sourceAt = [&] (int i)
+    {
+        if (! fmFromOsc1A)
+            return i == 0 ? v.osc1BOut : r.out1B[i - 1];
+        if (i == 0)
+            return link.outCurrent ? v.osc1AOut : footageMix (link.phase, link.inc, s.osc1AFootage, s.osc1ATriangle);
+        return r.osc1AHeard ? r.out1A[i - 1] : footageMix (r.phaseA[i - 1], r.incA[i - 1], s.osc1AFootage, s.osc1ATriangle);
+    };
+
+    const float sync = s.osc2Sync;
+    const float fm = s.osc2FmAmount;
+    float phase = v.osc2Phase;
+    bool syncPrev = v.syncPrev;
+
+    const auto advance = [&] (int i)
+    {
+        const bool syncOn = r.out1B[i] * sync > 0.0f;
+        phase += r.inc2[i];
+        if (phase >= 1.0f)
+            phase = frac (phase);
+        if (syncOn && ! syncPrev)
+            phase = 0.0f;
+        syncPrev = syncOn;
+    };
+
+    const auto play = [&] (int i)
+    {
+        const float src = sourceAt (i);
+        r.fmSource[i] = src;
+        const float t2 = frac (src * fm * 0.1f * 0.1f + phase);
+        r.out2[i] = oscWave (wave, t2, r.inc2[i], pulse ? r.width2[i] : 0.5f);
+    };
+
+    // As for Osc1A: from a finite start and finite increments every phase is finite (a sync
+    // only sets it to 0), and with finite widths and modulation so is every output; unheard,
+    // it then meets its level of 0. Otherwise it is worked out.
+    const bool sourceFinite = fmFromOsc1A
+        ? r.osc1AFinite && std::isfinite (v.osc1AOut) && (link.outCurrent || (std::isfinite (link.phase) && std::isfinite (link.inc)))
+        : r.osc1BFinite && std::isfinite (v.osc1BOut);
+    r.osc2Heard = k.osc2Heard
+               || ! (std::isfinite (phase) && r.osc2IncsFinite && std::isfinite (fm) && sourceFinite
+                     && (! pulse || allFinite (r.width2, m)));
+
+    if (r.osc2Heard)
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            advance (i);
+            play (i);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < m; ++i)
+            advance (i);
+        fillRun (r.out2, 0, last, 0.0f);
+        if (r.lastKept)
+            play (last);
+        else
+            r.out2[last] = 0.0f;
+    }
+
+    v.osc2Phase = phase;
+    v.syncPrev = syncPrev;
+}
+
+/** Ring modulator (always against Osc2), mixer, then two one-pole high passes in series. */
+OVRA_ALWAYS_INLINE void runMixer (Run& r, Voice& v, const Settings& s) noexcept
+{
+    const int m = r.m;
+    const float* ringIn = s.ringModSource == 0 ? r.out1A
+                        : s.ringModSource == 1 ? r.out1B
+                                               : s.ringStatic + r.from;
+    const float* noise = s.mixerNoise + r.from;
+    const float mixOsc1A = s.mixOsc1A, mixOsc1B = s.mixOsc1B, mixOsc2 = s.mixOsc2;
+    const float mixRing = s.mixRing, mixNoise = s.mixNoise;
+
+    float mixerOut[maxRun + slack];
+    for (int i = 0; i < m; ++i)
+    {
+        const float ring = ringIn[i] * r.out2[i] * 0.1f * 4.0f;
+        mixerOut[i] = (r.out1B[i] * mixOsc1B + r.out1A[i] * mixOsc1A + r.out2[i] * mixOsc2
+                       + ring * mixRing + noise[i] * mixNoise) * 0.1f;
+    }
+
+    float hp1 = v.hp1State, hp2 = v.hp2State;
+    const float hp1Coef = v.hp1Coef, hp2Coef = v.hp2Coef;
+    for (int i = 0; i < m; ++i)
+    {
+        const float x = mixerOut[i];
+        hp1 = (x - hp1) * hp1Coef + hp1;
+        const float y1 = x - hp1;
+        hp2 = (y1 - hp2) * hp2Coef + hp2;
+        r.hpOut[i] = y1 - hp2;
+    }
+    v.hp1State = hp1;
+    v.hp2State = hp2;
+}
+
+/** The filter. Its cutoff reads each oscillator's output as the voice held it at the end of
+    the previous sample: an unheard output is only ever the one the run started with, or
+    Osc1A's as worked out for Osc2's phase modulation on the same sample. */
+OVRA_ALWAYS_INLINE void runVoiceFilter (Run& r, Voice& v, const Settings& s) noexcept
+{
+    // oscPrev of sample i: from the array where the oscillator is heard, else the value the run
+    // started with, except on one sample that reads Osc1A as Osc2's modulation made it.
+    const bool fmFromOsc1A = s.osc2FmSource == 0;
+    CutoffInputs cutoffAt { s, r.lfo1, r.lfo2, r.env1, r.env2 };
+    const int source = s.filterOscModSource;
+    if (source == 0)
+    {
+        cutoffAt.start = v.osc1AOut;
+        if (r.osc1AHeard)
+            cutoffAt.heard = r.out1A;
+        else if (fmFromOsc1A && r.osc2Heard)
+            cutoffAt.start = r.fmSource[0], cutoffAt.heard = r.fmSource + 1;
+        else if (fmFromOsc1A && r.lastKept)
+            cutoffAt.special = r.last, cutoffAt.specialValue = r.fmSource[r.last];
+    }
+    else if (source == 1)
+    {
+        cutoffAt.start = v.osc1BOut;
+        cutoffAt.heard = r.out1B;
+    }
+    else
+    {
+        cutoffAt.start = v.osc2Out;
+        if (r.osc2Heard)
+            cutoffAt.heard = r.out2;
+    }
+
+    const int m = r.m;
+    const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
+    switch (type * 2 + (s.filterOption ? 1 : 0))
+    {
+        case 0:  runFilter<0, false> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
+        case 1:  runFilter<0, true> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
+        case 2:  runFilter<1, false> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
+        case 3:  runFilter<1, true> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
+        case 4:  runFilter<2, false> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
+        default: runFilter<2, true> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
+    }
+}
+
+/** Drive, then the amplifier from Env2, adding the voice to the mix. */
+OVRA_ALWAYS_INLINE void runAmplifier (const Run& r, float* mix, const VoiceConstants& k) noexcept
+{
+    const int m = r.m;
+    const float driveGain = k.driveGain, driveLimit = k.driveLimit;
+    float driven[maxRun + slack];
+    for (int i = 0; i < m; ++i)
+        driven[i] = driveGain * r.filterOut[i] / driveLimit;
+    fastTanhRun (driven, m);
+
+    float* out = mix + r.from;
+    const int varying = std::min (r.settledFrom, m);
+    for (int i = 0; i < varying; ++i)
+    {
+        const float y = driven[i] * driveLimit;
+        out[i] = ampTaper (r.env2[i]) * y + out[i];
+    }
+
+    const float gain = ampTaper (r.env2[varying < m ? varying : 0]);
+    for (int i = varying; i < m; ++i)
+    {
+        const float y = driven[i] * driveLimit;
+        out[i] = gain * y + out[i];
+    }
+}
+
+/** What the voice keeps of the run's last sample. */
+OVRA_ALWAYS_INLINE void keepLastSample (const Run& r, Voice& v, Osc1ALink& link) noexcept
+{
+    const int last = r.last;
+    v.lfo1Out = r.lfo1[last];
+    v.lfo2Out = r.lfo2[last];
+    v.osc1BOut = r.out1B[last];
+    link.outCurrent = r.osc1AHeard || r.lastKept;
+    if (link.outCurrent)
+        v.osc1AOut = r.out1A[last];
+    if (r.osc2Heard || r.lastKept)
+        v.osc2Out = r.out2[last];
+    link.phase = r.phaseA[last];
+    link.inc = r.incA[last];
+
+    if (r.frees)
+        v.active = false;
+}
+
+/** One run of n samples from index from, stage by stage; false when the voice freed itself in
+    it. finalRun tells whether the run ends the call. */
 bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink& link,
                 const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
 {
-    float env1[maxRun + slack], env2[maxRun + slack], autobendLevel[maxRun + slack];
+    Run r;
+    r.from = from;
+    r.n = n;
+    r.finalRun = finalRun;
 
-    // Envelope edges, then levels; every later stage reads these. The voice ends on the sample
-    // in which the key is up and Env2 has run out.
-    int m = n;
-    bool frees = false;
-    int settledFrom = n;
-    {
-        const int trigger = s.env1Trigger;
-        const float* lfoTrigger = s.lfoTrigger + from;
+    runEnvelopes (r, v, s, c);
+    runGlide (r, v, s, k, c);
+    runAutobend (r, v, s, k, c);
+    runLfos (r, v, s, k, c);
+    runPitches (r, s, k);
+    runOsc1B (r, v, s);
+    runOsc1A (r, v, s, k);
+    runOsc2 (r, v, s, k, link);
+    runMixer (r, v, s);
+    runVoiceFilter (r, v, s);
+    runAmplifier (r, mix, k);
+    keepLastSample (r, v, link);
 
-        for (int i = 0; i < n; ++i)
-        {
-            bool env1Condition = c.gate;
-            if (trigger != 0)
-            {
-                const bool lfoCondition = lfoTrigger[i] > 0.0f;
-                env1Condition = trigger == 1 ? lfoCondition : (c.gate || lfoCondition);
-            }
-
-            v.env1.gate (env1Condition, v.env1PrevGate);
-            v.env2.gate (c.gate, v.env2PrevGate);
-            v.autobendEnv.gate (c.gate, v.autobendPrevGate);
-            v.env1.step();
-            v.env2.step();
-            v.autobendEnv.step();
-            env1[i] = v.env1.level;
-            env2[i] = v.env2.level;
-            autobendLevel[i] = v.autobendEnv.level;
-
-            if (! c.gate && v.env2.stage == EnvStage::Idle)
-            {
-                m = i + 1;
-                frees = true;
-                break;
-            }
-
-            // With every condition fixed for the call, Sustain and Idle hold their levels and see
-            // no further edge.
-            if (trigger == 0 && settled (v.env1) && settled (v.env2) && settled (v.autobendEnv))
-            {
-                settledFrom = i;
-                fillRun (env1, i + 1, n, env1[i]);
-                fillRun (env2, i + 1, n, env2[i]);
-                break;
-            }
-        }
-    }
-
-    // Glide, then gliss steps in semitones on top of the glide.
-    float notePitch[maxRun + slack];
-    {
-        const auto noteOf = [gliss = s.gliss] (float p) { return gliss ? std::round (p * 12.0f) / 12.0f : p; };
-
-        if (s.glideOn)
-        {
-            float pitch = v.pitch;
-            for (int i = 0; i < m; ++i)
-            {
-                pitch = (c.glideTarget - pitch) * k.glideCoef + pitch;
-                notePitch[i] = noteOf (pitch);
-            }
-            v.pitch = pitch;
-        }
-        else
-        {
-            v.pitch = c.glideTarget;
-            fillRun (notePitch, 0, m, noteOf (c.glideTarget));
-        }
-    }
-
-    // Autobend: an offset that starts at 20 on a key press and falls as the follower rises.
-    float autobend[maxRun + slack];
-    int autobendSteadyFrom = m;     // from here on autobend[] holds one value
-    {
-        const float gateTwice = 2.0f * c.gateValue;
-        const bool up = s.autobendUp;
-        const auto offsetOf = [gateTwice, up] (float smoothed)
-        {
-            const float offset = gateTwice * (10.0f - smoothed) * 0.1f;
-            return up ? -offset : offset;
-        };
-
-        float smoothed = v.autobendSmoothed;
-        int i = 0;
-        for (; i < m; ++i)
-        {
-            const float level = autobendLevel[std::min (i, settledFrom)];
-            const float next = (level - smoothed) * k.autobendCoef + smoothed;
-            // On a level that no longer moves, a smoother that stands still stays so.
-            if (i >= settledFrom && sameBits (next, smoothed))
-                break;
-            smoothed = next;
-            autobend[i] = offsetOf (smoothed);
-        }
-        autobendSteadyFrom = i;
-        if (i < m)
-            autobend[i] = offsetOf (smoothed);
-        v.autobendSmoothed = smoothed;
-    }
-
-    // LFO1; its key sync holds for the whole call, so only a call's first sample can restart it.
-    float lfo1[maxRun + slack], lfo1ModStore[maxRun + slack], lfo1Sum;
-    {
-        if (c.lfo1SyncOn && ! v.lfo1SyncPrev)
-            v.lfo1Phase = 0.0f;
-        v.lfo1SyncPrev = c.lfo1SyncOn;
-
-        lfo1Sum = runLfo (s.lfo1Wave, lfo1, m, v.lfo1Phase, k.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, s.noise + from, s.lfo1Invert);
-    }
-    const float* lfo1Mod = lfoMod (lfo1, s.lfo1EnvOn, s.lfo1EnvSelect == 0 ? env1 : env2, s.lfo1EnvAmount, lfo1ModStore, m);
-
-    // LFO2, restarted when LFO1 turns positive.
-    float lfo2[maxRun + slack], lfo2ModStore[maxRun + slack], lfo2Sum;
-    {
-        const float* source = s.lfo2ShSource == 0 ? s.noise + from : lfo1;
-        switch (s.lfo2Wave)
-        {
-            case 0:  lfo2Sum = runLfo2<0> (lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
-            case 1:  lfo2Sum = runLfo2<1> (lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
-            case 2:  lfo2Sum = runLfo2<2> (lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
-            default: lfo2Sum = runLfo2<3> (lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, lfo1, source); break;
-        }
-    }
-    const float* lfo2Mod = lfoMod (lfo2, s.lfo2EnvOn, s.lfo2EnvSelect == 0 ? env1 : env2, s.lfo2EnvAmount, lfo2ModStore, m);
-
-    // Modulated pitches and their increments; Osc1A and Osc1B share osc1Pitch. An increment is
-    // worked out again only when its pitch moves.
-    float incA[maxRun + slack], incB[maxRun + slack], inc2[maxRun + slack];
-    {
-        constexpr float none = std::numeric_limits<float>::quiet_NaN();
-        float lastOsc1Pitch = none, masterInc = 0.0f, bInc = 0.0f;
-        float lastOsc2Pitch = none, osc2Inc = 0.0f;
-        const float sr = k.sampleRate;
-
-        const auto increments = [&] (int i, float osc1Pitch, float osc2Pitch)
-        {
-            if (! (osc1Pitch == lastOsc1Pitch))
-            {
-                lastOsc1Pitch = osc1Pitch;
-                masterInc = oscIncrement (osc1Pitch - 3.0f, sr);
-                bInc = oscIncrement (std::clamp (osc1Pitch, 0.0f, 10.0f) + s.osc1BOctave, sr);
-            }
-
-            if (! (osc2Pitch == lastOsc2Pitch))
-            {
-                lastOsc2Pitch = osc2Pitch;
-                osc2Inc = oscIncrement (osc2Pitch, sr);
-            }
-
-            incA[i] = masterInc;
-            incB[i] = bInc;
-            inc2[i] = osc2Inc;
-        };
-
-        // With every depth at 0, each modulation term is a zero when its source is finite; the
-        // sums then equal the plain pitches, and the sign of a zero pitch reaches no increment.
-        const bool plain = k.plainPitches
-                        && (s.lfo1EnvOn ? allFinite (lfo1Mod, m) : finiteSum (lfo1Sum))
-                        && (s.lfo2EnvOn ? allFinite (lfo2Mod, m) : finiteSum (lfo2Sum))
-                        && allFinite (autobend, std::min (autobendSteadyFrom + 1, m));
-        if (plain && ! s.glideOn)
-        {
-            increments (0, notePitch[0], notePitch[0] + s.osc2Detune + s.osc2Octave);
-            fillRun (incA, 1, m, incA[0]);
-            fillRun (incB, 1, m, incB[0]);
-            fillRun (inc2, 1, m, inc2[0]);
-        }
-        else if (plain)
-        {
-            for (int i = 0; i < m; ++i)
-                increments (i, notePitch[i], notePitch[i] + s.osc2Detune + s.osc2Octave);
-        }
-        else
-        {
-            if (autobendSteadyFrom < m)
-                fillRun (autobend, autobendSteadyFrom + 1, m, autobend[autobendSteadyFrom]);
-
-            for (int i = 0; i < m; ++i)
-            {
-                const float osc1Pitch = lfo2Mod[i] * s.osc1BLfo2Depth * 0.1f + notePitch[i]
-                                      + lfo1Mod[i] * s.osc1BLfo1Depth * 0.1f
-                                      + autobend[i] * s.osc1BAutobend * 0.1f;
-                const float osc2Pitch = lfo2Mod[i] * s.osc2Lfo2Depth * 0.1f + notePitch[i]
-                                      + lfo1Mod[i] * s.osc2Lfo1Depth * 0.1f + s.osc2Detune
-                                      + autobend[i] * s.osc2Autobend * 0.1f + s.osc2Octave;
-                increments (i, osc1Pitch, osc2Pitch);
-            }
-        }
-    }
-
-    const int last = m - 1;
-    const bool lastKept = finalRun || frees;
-
-    // Osc1B, held to the keyboard's range before its octave switch.
-    float out1B[maxRun + slack], widthB[maxRun + slack];
-    if (s.osc1BWave >= 3 || s.osc1BWave < 0)
-        pulseWidths (widthB, m, s.osc1BPwmSource, s.osc1BPwmLfo, s.osc1BPulseWidth, lfo1, lfo2, env1);
-    switch (s.osc1BWave)
-    {
-        case 0:  runOsc<0> (out1B, m, v.osc1BPhase, incB, widthB); break;
-        case 1:  runOsc<1> (out1B, m, v.osc1BPhase, incB, widthB); break;
-        case 2:  runOsc<2> (out1B, m, v.osc1BPhase, incB, widthB); break;
-        default: runOsc<3> (out1B, m, v.osc1BPhase, incB, widthB); break;
-    }
-
-    // Osc1A: five footages locked to one master phase three octaves down. Its phase runs every
-    // sample; its output is worked out where something hears it and on a kept last sample. An
-    // output not worked out is 0 and meets a level of 0.
-    float phaseA[maxRun + slack], out1A[maxRun + slack];
-    {
-        float phase = v.osc1APhase;
-        for (int i = 0; i < m; ++i)
-        {
-            phase += incA[i];
-            if (phase >= 1.0f)
-                phase = frac (phase);
-            phaseA[i] = phase;
-        }
-        v.osc1APhase = phase;
-
-        const auto& footage = s.osc1AFootage;
-        const bool triangle = s.osc1ATriangle;
-        if (k.osc1AHeard)
-        {
-            footageMixRun (out1A, phaseA, incA, m, footage, triangle);
-        }
-        else
-        {
-            fillRun (out1A, 0, last, 0.0f);
-            out1A[last] = lastKept ? footageMix (phaseA[last], incA[last], footage, triangle) : 0.0f;
-        }
-    }
-
-    // Osc2: hard sync to Osc1B turning positive, then phase modulation by last sample's source.
-    // Worked out where heard and on a kept last sample; its phase runs every sample.
-    const bool fmFromOsc1A = s.osc2FmSource == 0;
-    float out2[maxRun + slack], fmSource[maxRun + slack], width2[maxRun + slack];
-    {
-        const int wave = s.osc2Wave;
-        if (wave >= 3 || wave < 0)
-            pulseWidths (width2, m, s.osc2PwmSource, s.osc2PwmLfo, s.osc2PulseWidth, lfo1, lfo2, env1);
-
-        // The source's output of the previous sample; Osc1A's is worked out here if unheard.
-        const auto sourceAt = [&] (int i)
-        {
-            if (! fmFromOsc1A)
-                return i == 0 ? v.osc1BOut : out1B[i - 1];
-            if (i == 0)
-                return link.outCurrent ? v.osc1AOut : footageMix (link.phase, link.inc, s.osc1AFootage, s.osc1ATriangle);
-            return k.osc1AHeard ? out1A[i - 1] : footageMix (phaseA[i - 1], incA[i - 1], s.osc1AFootage, s.osc1ATriangle);
-        };
-
-        const float sync = s.osc2Sync;
-        const float fm = s.osc2FmAmount;
-        float phase = v.osc2Phase;
-        bool syncPrev = v.syncPrev;
-
-        const auto advance = [&] (int i)
-        {
-            const bool syncOn = out1B[i] * sync > 0.0f;
-            phase += inc2[i];
-            if (phase >= 1.0f)
-                phase = frac (phase);
-            if (syncOn && ! syncPrev)
-                phase = 0.0f;
-            syncPrev = syncOn;
-        };
-
-        const auto play = [&] (int i)
-        {
-            const float src = sourceAt (i);
-            fmSource[i] = src;
-            const float t2 = frac (src * fm * 0.1f * 0.1f + phase);
-            out2[i] = oscWave (wave, t2, inc2[i], wave >= 3 || wave < 0 ? width2[i] : 0.5f);
-        };
-
-        if (k.osc2Heard)
-        {
-            for (int i = 0; i < m; ++i)
-            {
-                advance (i);
-                play (i);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < m; ++i)
-                advance (i);
-            fillRun (out2, 0, last, 0.0f);
-            if (lastKept)
-                play (last);
-            else
-                out2[last] = 0.0f;
-        }
-
-        v.osc2Phase = phase;
-        v.syncPrev = syncPrev;
-    }
-
-    // Ring modulator (always against Osc2), mixer, then two one-pole high passes in series.
-    float hpOut[maxRun + slack];
-    {
-        const float* ringIn = s.ringModSource == 0 ? out1A
-                            : s.ringModSource == 1 ? out1B
-                                                   : s.ringStatic + from;
-        const float* noise = s.mixerNoise + from;
-        const float mixOsc1A = s.mixOsc1A, mixOsc1B = s.mixOsc1B, mixOsc2 = s.mixOsc2;
-        const float mixRing = s.mixRing, mixNoise = s.mixNoise;
-
-        float mixerOut[maxRun + slack];
-        for (int i = 0; i < m; ++i)
-        {
-            const float ring = ringIn[i] * out2[i] * 0.1f * 4.0f;
-            mixerOut[i] = (out1B[i] * mixOsc1B + out1A[i] * mixOsc1A + out2[i] * mixOsc2
-                           + ring * mixRing + noise[i] * mixNoise) * 0.1f;
-        }
-
-        float hp1 = v.hp1State, hp2 = v.hp2State;
-        const float hp1Coef = v.hp1Coef, hp2Coef = v.hp2Coef;
-        for (int i = 0; i < m; ++i)
-        {
-            const float x = mixerOut[i];
-            hp1 = (x - hp1) * hp1Coef + hp1;
-            const float y1 = x - hp1;
-            hp2 = (y1 - hp2) * hp2Coef + hp2;
-            hpOut[i] = y1 - hp2;
-        }
-        v.hp1State = hp1;
-        v.hp2State = hp2;
-    }
-
-    // The filter. Its cutoff reads each oscillator's output as the voice held it at the end of
-    // the previous sample: an unheard output is only ever the one the run started with, or
-    // Osc1A's as worked out for Osc2's phase modulation on the same sample.
-    float filterOut[maxRun + slack];
-    {
-        // oscPrev of sample i: from the array where the oscillator is heard, else the value the
-        // run started with, except on one sample that reads Osc1A as Osc2's modulation made it.
-        CutoffInputs cutoffAt { s, lfo1, lfo2, env1, env2 };
-        const int source = s.filterOscModSource;
-        if (source == 0)
-        {
-            cutoffAt.start = v.osc1AOut;
-            if (k.osc1AHeard)
-                cutoffAt.heard = out1A;
-            else if (fmFromOsc1A && k.osc2Heard)
-                cutoffAt.start = fmSource[0], cutoffAt.heard = fmSource + 1;
-            else if (fmFromOsc1A && lastKept)
-                cutoffAt.special = last, cutoffAt.specialValue = fmSource[last];
-        }
-        else if (source == 1)
-        {
-            cutoffAt.start = v.osc1BOut;
-            cutoffAt.heard = out1B;
-        }
-        else
-        {
-            cutoffAt.start = v.osc2Out;
-            if (k.osc2Heard)
-                cutoffAt.heard = out2;
-        }
-
-        const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
-        switch (type * 2 + (s.filterOption ? 1 : 0))
-        {
-            case 0:  runFilter<0, false> (v, hpOut, filterOut, m, s, cutoffAt); break;
-            case 1:  runFilter<0, true> (v, hpOut, filterOut, m, s, cutoffAt); break;
-            case 2:  runFilter<1, false> (v, hpOut, filterOut, m, s, cutoffAt); break;
-            case 3:  runFilter<1, true> (v, hpOut, filterOut, m, s, cutoffAt); break;
-            case 4:  runFilter<2, false> (v, hpOut, filterOut, m, s, cutoffAt); break;
-            default: runFilter<2, true> (v, hpOut, filterOut, m, s, cutoffAt); break;
-        }
-    }
-
-    // Drive, then the amplifier from Env2.
-    {
-        const float driveGain = k.driveGain, driveLimit = k.driveLimit;
-        float* out = mix + from;
-        const int varying = std::min (settledFrom, m);
-        for (int i = 0; i < varying; ++i)
-        {
-            const float y = fastTanh (driveGain * filterOut[i] / driveLimit) * driveLimit;
-            out[i] = ampTaper (env2[i]) * y + out[i];
-        }
-
-        const float gain = ampTaper (env2[varying < m ? varying : 0]);
-        for (int i = varying; i < m; ++i)
-        {
-            const float y = fastTanh (driveGain * filterOut[i] / driveLimit) * driveLimit;
-            out[i] = gain * y + out[i];
-        }
-    }
-
-    // What the voice keeps of the run's last sample.
-    v.lfo1Out = lfo1[last];
-    v.lfo2Out = lfo2[last];
-    v.osc1BOut = out1B[last];
-    link.outCurrent = k.osc1AHeard || lastKept;
-    if (link.outCurrent)
-        v.osc1AOut = out1A[last];
-    if (k.osc2Heard || lastKept)
-        v.osc2Out = out2[last];
-    link.phase = phaseA[last];
-    link.inc = incA[last];
-
-    if (frees)
-        v.active = false;
-
-    return ! frees;
+    return ! r.frees;
 }
 
 } // namespace
@@ -996,8 +1131,28 @@ VoiceConstants::VoiceConstants (const Settings& s) noexcept
               || (s.filterOscModSource == 0 && s.filterOscMod != 0.0f)
               || (fmFromOsc1A && s.osc2FmAmount != 0.0f && osc2Heard);
 
+    footagesFinite = std::isfinite (s.osc1AFootage[0]) && std::isfinite (s.osc1AFootage[1]) && std::isfinite (s.osc1AFootage[2])
+                  && std::isfinite (s.osc1AFootage[3]) && std::isfinite (s.osc1AFootage[4]);
+
     plainPitches = s.osc1BLfo1Depth == 0.0f && s.osc1BLfo2Depth == 0.0f && s.osc1BAutobend == 0.0f
                 && s.osc2Lfo1Depth == 0.0f && s.osc2Lfo2Depth == 0.0f && s.osc2Autobend == 0.0f;
+
+    // An LFO is heard where its output is multiplied by something that may not be 0: a pitch
+    // depth (or its envelope scaling, which a non-finite level would spoil), the cutoff, a pulse
+    // width, LFO2's sync or S/H input. A saw, square or sine from a finite phase is finite, so
+    // the 0 it meets elsewhere makes a zero. An S/H wave keeps its held value and always counts.
+    const auto pulse = [] (int wave) { return wave >= 3 || wave < 0; };
+    const auto widthReads = [&] (int lfo)
+    {
+        return (pulse (s.osc1BWave) && s.osc1BPwmSource == 0 && (s.osc1BPwmLfo == 0 ? 0 : 1) == lfo)
+            || (pulse (s.osc2Wave) && s.osc2PwmSource == 0 && (s.osc2PwmLfo == 0 ? 0 : 1) == lfo);
+    };
+    const bool plainWave1 = s.lfo1Wave >= 0 && s.lfo1Wave <= 2;
+    const bool plainWave2 = s.lfo2Wave >= 0 && s.lfo2Wave <= 2;
+    lfo1Heard = ! plainPitches || ! plainWave1 || s.lfo1EnvOn || s.filterLfo1Mod != 0.0f || widthReads (0)
+             || s.lfo2SyncToLfo1 != 0.0f || (! plainWave2 && s.lfo2ShSource != 0);
+    lfo2Heard = ! plainPitches || ! plainWave2 || s.lfo2EnvOn || s.filterLfo2Mod != 0.0f || widthReads (1)
+             || s.lfo2SyncToLfo1 != 0.0f;
 }
 
 void Voice::render (float* mix, int start, int count, const Settings& s) noexcept

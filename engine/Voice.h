@@ -91,7 +91,7 @@ struct VoiceConstants
     float sampleRate, glideCoef, autobendCoef, highPassCoef, lfo1Inc, lfo2Inc;
     float driveGain, driveLimit;
     Envelope::Rates env1, env2;
-    bool osc1AHeard, osc2Heard, plainPitches;
+    bool osc1AHeard, osc2Heard, plainPitches, footagesFinite, lfo1Heard, lfo2Heard;
 };
 
 /** One voice. A plain record: the allocator starts and releases it, render plays it.

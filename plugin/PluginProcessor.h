@@ -5,6 +5,7 @@
 #include "Banks.h"
 #include "Params.h"
 #include "Fazer.h"
+#include "Noise.h"
 #include "Settings.h"
 #include "Synth.h"
 
@@ -100,12 +101,14 @@ public:
     //==============================================================================
     // Engine state (audio thread; prepareToPlay never overlaps processBlock).
     Ovra::Settings settings;
+    double engineRate = 44100.0;   // the rate prepareToPlay set the voices and the output chain up for
     Ovra::Synth synth;
-    juce::Random noiseRandom { noiseSeed };
+    Ovra::NoiseSource noiseRandom { noiseSeed };   // juce::Random's sequence
     float pinkState[7] {};
     float ringPhase = 0.0f;
     float triggerPhase = 0.0f;
     float pitchBend = 0.0f;
+    float bendSemitones = 0.0f;    // "Bend Range" in semitones, read once per block
     bool sustainPedal = false;
     bool sustainedNotes[128] {};
     juce::AudioBuffer<float> workBuffer;

@@ -22,8 +22,12 @@ inline float lfoDepth (float amount, int rangeItem) noexcept
 } // namespace
 
 //==============================================================================
-void OvraProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void OvraProcessor::prepareToPlay (double hostRate, int samplesPerBlock)
 {
+    // One rate for the voices and the output chain, the one asked for here, whatever the
+    // wrapper reports.
+    engineRate = Ovra::engineSampleRate (hostRate);
+
     synth.reset();
     noiseRandom.setSeed (noiseSeed);
     std::fill (std::begin (pinkState), std::end (pinkState), 0.0f);
@@ -34,7 +38,7 @@ void OvraProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     ensureWorkBuffer (juce::jmax (chunkSize, samplesPerBlock));
 
     const auto k = outputKnobs();
-    output.prepare (sampleRate, reverbParameters (k.reverbSize, k.reverbWidth, k.reverbDamp, k.reverbMix));
+    output.prepare (engineRate, reverbParameters (k.reverbSize, k.reverbWidth, k.reverbDamp, k.reverbMix));
 }
 
 void OvraProcessor::ensureWorkBuffer (int samples)
@@ -47,7 +51,7 @@ void OvraProcessor::ensureWorkBuffer (int samples)
 //==============================================================================
 float OvraProcessor::bendOctaves() const noexcept
 {
-    return std::round (rawValue (ids()[Param::bendRange])) * pitchBend / 12.0f;
+    return bendSemitones * pitchBend / 12.0f;
 }
 
 void OvraProcessor::updateSettings() noexcept
@@ -58,12 +62,13 @@ void OvraProcessor::updateSettings() noexcept
     auto flag = [&item] (Param p) { return item (p) == 1; };
 
     auto& s = settings;
-    // Before the first prepareToPlay JUCE reports 0; the engine keeps its 44.1 kHz default then.
-    s.sampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
+    s.sampleRate = (float) engineRate;
+    bendSemitones = std::round (raw (Param::bendRange));
     s.bendOctaves = bendOctaves();
-    s.glideOn = raw (portamentoTime) < 0.0f;
+    const float portamento = raw (portamentoTime);
+    s.glideOn = portamento < 0.0f;
     s.gliss = flag (glideGliss);
-    s.portamentoHz = knobHz (raw (portamentoTime));
+    s.portamentoHz = knobHz (portamento);
     s.autobendHz = knobHz (raw (autobendTime));
     s.autobendUp = flag (autobendDirection);
     s.osc1BAutobend = raw (osc1BAutobend);
