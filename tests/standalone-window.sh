@@ -46,11 +46,31 @@ fail()
 }
 
 # A private home, so no saved window position or audio settings take part.
-HOME="$work/home" "$program" >"$work/log" 2>&1 &
-pid=$!
+start_program()
+{
+    HOME="$work/home" "$program" >>"$work/log" 2>&1 &
+    pid=$!
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ovra$' 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail "no window titled Ovra within 30 s"
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name '^Ovra$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] || fail "no window titled Ovra within 30 s"
+}
+
+# JUCE quits the application on an interrupt, through its normal shutdown.
+quit_program()
+{
+    kill -INT "$pid"
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "still running 10 s after the interrupt"
+    wait "$pid"
+    local status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
+start_program
 
 # Let the first paint and the display's first poll land.
 sleep 2
@@ -147,17 +167,14 @@ click_panel $commands_area
 keys Up Up Return
 keys Escape
 click_panel $name_area
+quit_program
 
-# JUCE quits the application on an interrupt, through its normal shutdown.
-kill -INT "$pid"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 10 s after the interrupt"
-wait "$pid"
-status=$?
-pid=""
+# Once more, quitting with the rename dialog open.
+start_program
+sleep 2
+click_panel $commands_area
+keys Up Up Return
+quit_program
+
 show_log
-[ "$status" -eq 0 ] || fail "exit status $status"
-echo "quit cleanly"
+echo "quit cleanly, also with a menu and with a dialog open"
