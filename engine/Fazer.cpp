@@ -1,6 +1,7 @@
 // Ovra — the Fazer (stereo notch phaser) and the output chain after the voice mix.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Fazer.h"
+#include "Silence.h"
 
 #include "Tanh.h"
 
@@ -187,19 +188,6 @@ void guardMix (float* mix, int n) noexcept
         const float x = mix[i];
         mix[i] = std::isfinite (x) ? std::clamp (x, -60.0f, 60.0f) : 0.0f;
     }
-}
-
-/** Whether every value is +0 (the bits of a -0 say no). */
-bool allPlusZero (const float* x, int n) noexcept
-{
-    std::uint32_t bits = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, x + i, sizeof b);
-        bits |= b;
-    }
-    return bits == 0;
 }
 
 void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexcept

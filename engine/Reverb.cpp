@@ -1,6 +1,7 @@
 // Ovra — the output chain's reverb.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Reverb.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,32 +12,6 @@ namespace Ovra
 
 namespace
 {
-
-/** Whether every sample is +0 or -0. */
-bool allZero (const float* x, int n) noexcept
-{
-    std::uint32_t bits = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, x + i, sizeof b);
-        bits |= b;
-    }
-    return (bits & 0x7fffffffu) == 0;
-}
-
-/** Whether every sample is +0 (the bits of a -0 say no). */
-bool allPlusZero (const float* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, x + i, sizeof b);
-        if (b != 0)
-            return false;
-    }
-    return true;
-}
 
 /** One comb over n samples, its output added to acc: juce::Reverb's comb step, sample by sample. */
 template <bool Ramping>

@@ -92,7 +92,6 @@ void OvraProcessor::loadFactoryBank (int index)
     bankName = banks[(size_t) index].name;
     ++bankSerial;
     factoryBank = index;
-    currentProgram = 0;
     setCurrentProgram (0);
     notifyProgramChanged (*this);
 }

@@ -3,6 +3,7 @@
 #include "PluginEditor.h"
 #include "OvraAssets.h"
 #include "Params.h"
+#include "EditorTestUtils.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 using namespace Ovra;
 using OvraTest::setParam;
+using OvraTest::controlFor;
+using OvraTest::GestureEar;
+using OvraTest::rowOfControl;
 
 namespace
 {
@@ -48,29 +52,6 @@ juce::Image decodeResource (const char* name)
     return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
 }
 
-int rowOfControl (int paramIndex)
-{
-    for (int i = 0; i < numControls; ++i)
-        if (controlDefs[i].paramIndex == paramIndex)
-            return i;
-    return -1;
-}
-
-std::unique_ptr<ArtControl> controlFor (OvraProcessor& p, int paramIndex)
-{
-    const auto& def = controlDefs[rowOfControl (paramIndex)];
-    return std::make_unique<ArtControl> (p, def.kind, def.paramIndex, juce::Point<int> { def.x, def.y });
-}
-
-/** Counts the host gestures a processor reports. */
-struct GestureEar final : juce::AudioProcessorListener
-{
-    int begins = 0, ends = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-};
 } // namespace
 
 //==============================================================================
@@ -160,8 +141,7 @@ TEST (ArtControl, SetsThePlainValueFromAPosition)
 TEST (ArtControl, ChangesAreHostGesturesAndResetGoesToTheDefault)
 {
     OvraProcessor p;
-    GestureEar ear;
-    p.addListener (&ear);
+    GestureEar ear (p);
     auto volumeControl = controlFor (p, volume);
 
     volumeControl->setPosition (0.3f, false);
@@ -177,7 +157,6 @@ TEST (ArtControl, ChangesAreHostGesturesAndResetGoesToTheDefault)
     EXPECT_NEAR (p.rawValue (volume), paramDefs[volume].defaultValue, 1.0e-4f);
     EXPECT_EQ (ear.begins, 2);
     EXPECT_EQ (ear.ends, 2);
-    p.removeListener (&ear);
 }
 
 TEST (ArtControl, SliderThumbTravelsFiftyEightPixels)

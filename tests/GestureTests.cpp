@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 #include "Banks.h"
 #include "Params.h"
+#include "EditorTestUtils.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -12,33 +13,11 @@
 
 using namespace Ovra;
 using OvraTest::setParam;
+using OvraTest::controlFor;
+using OvraTest::GestureEar;
 
 namespace
 {
-std::unique_ptr<ArtControl> controlFor (OvraProcessor& p, int paramIndex)
-{
-    for (const auto& def : controlDefs)
-        if (def.paramIndex == paramIndex)
-            return std::make_unique<ArtControl> (p, def.kind, def.paramIndex, juce::Point<int> { def.x, def.y });
-
-    return nullptr;
-}
-
-/** Counts the host gestures a processor reports. */
-struct GestureEar final : juce::AudioProcessorListener
-{
-    explicit GestureEar (OvraProcessor& p) : processor (p) { processor.addListener (this); }
-    ~GestureEar() override { processor.removeListener (this); }
-
-    OvraProcessor& processor;
-    int begins = 0, ends = 0;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-};
-
 /** Drives a control with mouse events as JUCE delivers them: positions in the control's own
     coordinates, each event measured from the press. */
 struct Hand

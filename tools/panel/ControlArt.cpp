@@ -20,6 +20,25 @@ namespace
         return juce::Image (juce::Image::ARGB, width, height, true);
     }
 
+    // Frames stacked from the top, each painted in its own coordinates and clipped to its own
+    // rows, so that no shadow spills into the next frame.
+    template <typename PaintFrame>
+    juce::Image drawStrip (int width, int frameHeight, int frames, PaintFrame&& paintFrame)
+    {
+        auto strip = blankStrip (width, frameHeight * frames);
+        Graphics g (strip);
+
+        for (int f = 0; f < frames; ++f)
+        {
+            Graphics::ScopedSaveState state (g);
+            g.setOrigin (0, frameHeight * f);
+            g.reduceClipRegion (0, 0, width, frameHeight);
+            paintFrame (g, f);
+        }
+
+        return strip;
+    }
+
     void castShadow (Graphics& g, const Path& shape, float blur, Point<int> offset, float alpha = 0.55f)
     {
         juce::DropShadow (juce::Colours::black.withAlpha (alpha), juce::roundToInt (blur), offset).drawForPath (g, shape);
@@ -233,49 +252,20 @@ juce::Image drawToggleStrip()
 
 juce::Image drawSwitch3Strip()
 {
-    auto strip = blankStrip (16, 144);
-    Graphics g (strip);
-
-    for (int f = 0; f < 3; ++f)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (0, 48 * f);
-        g.reduceClipRegion (0, 0, 16, 48);
-        paintSlideSwitch (g, f);
-    }
-
-    return strip;
+    return drawStrip (16, 48, 3, [] (Graphics& g, int f) { paintSlideSwitch (g, f); });
 }
 
 juce::Image drawRotaryStrip (int frames)
 {
-    auto strip = blankStrip (64, 64 * frames);
-    Graphics g (strip);
-
-    for (int f = 0; f < frames; ++f)
+    return drawStrip (64, 64, frames, [frames] (Graphics& g, int f)
     {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (0, 64 * f, 64, 64);
-        paintSelector (g, { rotaryCentreX, (float) (64 * f) + rotaryCentreY }, rotaryAngle (f, frames));
-    }
-
-    return strip;
+        paintSelector (g, { rotaryCentreX, rotaryCentreY }, rotaryAngle (f, frames));
+    });
 }
 
 juce::Image drawLetterStrip (const juce::String& first, const juce::String& second)
 {
-    auto strip = blankStrip (16, 28);
-    Graphics g (strip);
-
-    for (int f = 0; f < 2; ++f)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (0, 14 * f);
-        g.reduceClipRegion (0, 0, 16, 14);
-        paintLetterButton (g, f == 0 ? first : second);
-    }
-
-    return strip;
+    return drawStrip (16, 14, 2, [&] (Graphics& g, int f) { paintLetterButton (g, f == 0 ? first : second); });
 }
 
 juce::Image drawDisplayPanel()
