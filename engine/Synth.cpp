@@ -105,18 +105,18 @@ void Synth::reset() noexcept
 
 void Synth::render (float* mix, int start, int count, const Settings& s) noexcept
 {
-    bool anyActive = false;
-    for (const auto& v : voices)
-        anyActive = anyActive || v.active;
+    Voice* playing[numVoices];
+    int numPlaying = 0;
+    for (auto& v : voices)
+        if (v.active)
+            playing[numPlaying++] = &v;
 
-    if (! anyActive)
+    if (numPlaying == 0)
         return;
 
     // Worked out once for all voices.
     const VoiceConstants& k = constantsOf (s);
-    for (auto& v : voices)
-        if (v.active)
-            v.play (mix, start, count, s, k);
+    ensemble.play (playing, numPlaying, mix, start, count, s, k);
 }
 
 const VoiceConstants& Synth::constantsOf (const Settings& s) noexcept

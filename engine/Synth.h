@@ -12,6 +12,7 @@ namespace Ovra
 {
 
 constexpr int numVoices = 12;
+static_assert (numVoices <= VoiceEnsemble::capacity, "the ensemble plays every voice");
 
 /** Owns the voices. Mono mode plays voice 0 legato over a list of held notes; poly mode
     searches the first `polyphony` voices for the same note, a free voice, or one to steal. */
@@ -35,6 +36,7 @@ private:
     Settings constantsFor;
     VoiceConstants constants { constantsFor };
     bool constantsValid = false;
+    VoiceEnsemble ensemble;
 
     const VoiceConstants& constantsOf (const Settings& s) noexcept;
     int pickPolyVoice (int note, int polyphony) const noexcept;

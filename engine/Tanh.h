@@ -39,38 +39,50 @@ OVRA_ALWAYS_INLINE float fastTanh (float x) noexcept
     return static_cast<float> (c * p / q);
 }
 
-/** fastTanh on every element of x, in place: four at a time where the compiler offers
-    vectors, with the same operations in the same order on each, so each result is fastTanh's. */
+#if defined (__GNUC__) || defined (__clang__)
+namespace detail
+{
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+typedef double Double4 __attribute__ ((vector_size (32)));
+} // namespace detail
+
+/** fastTanh on four values: the same operations in the same order on each, so each result is
+    fastTanh's. */
+OVRA_ALWAYS_INLINE detail::Float4 fastTanh4 (detail::Float4 v) noexcept
+{
+    using detail::Float4, detail::Int4, detail::Double4;
+    const auto select = [] (Int4 mask, Float4 yes, Float4 no) { return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask)); };
+    const Float4 low = { -9.1f, -9.1f, -9.1f, -9.1f }, high = { 9.1f, 9.1f, 9.1f, 9.1f };
+
+    // std::min (std::max (v, -9.1f), 9.1f), NaN passing through as there.
+    Float4 clamped = select (v < low, low, v);
+    clamped = select (high < clamped, high, clamped);
+
+    const Double4 c = __builtin_convertvector (clamped, Double4);
+    const Double4 t = c * c;
+    const Double4 p = 0.99999993485030314 + t * (0.12912933986024386 + t * (0.002914004553347246
+                    + t * (9.2060560297397972e-06 + t * (-1.2598330358576099e-08 + t * 1.7796217445276849e-11))));
+    const Double4 q = 1.0 + t * (0.46246212924244656 + t * (0.023735477602835953 + t * 0.00022716792436287548));
+    const Float4 fitted = __builtin_convertvector (c * p / q, Float4);
+
+    // Below 2^-12, and for NaN, the input itself.
+    const Float4 magnitude = (Float4) ((Int4) v & 0x7fffffff);
+    return select (magnitude >= 0x1p-12f, fitted, v);
+}
+#endif
+
+/** fastTanh on every element of x, in place, four at a time where the compiler offers vectors. */
 inline void fastTanhRun (float* x, int n) noexcept
 {
     int i = 0;
 #if defined (__GNUC__) || defined (__clang__)
-    typedef float F4 __attribute__ ((vector_size (16)));
-    typedef std::int32_t I4 __attribute__ ((vector_size (16)));
-    typedef double D4 __attribute__ ((vector_size (32)));
-    const auto select = [] (I4 mask, F4 yes, F4 no) { return (F4) (((I4) yes & mask) | ((I4) no & ~mask)); };
-    const F4 low = { -9.1f, -9.1f, -9.1f, -9.1f }, high = { 9.1f, 9.1f, 9.1f, 9.1f };
-
     for (; i + 4 <= n; i += 4)
     {
-        F4 v;
+        detail::Float4 v;
         std::memcpy (&v, x + i, sizeof v);
-
-        // std::min (std::max (v, -9.1f), 9.1f), NaN passing through as there.
-        F4 clamped = select (v < low, low, v);
-        clamped = select (high < clamped, high, clamped);
-
-        const D4 c = __builtin_convertvector (clamped, D4);
-        const D4 t = c * c;
-        const D4 p = 0.99999993485030314 + t * (0.12912933986024386 + t * (0.002914004553347246
-                   + t * (9.2060560297397972e-06 + t * (-1.2598330358576099e-08 + t * 1.7796217445276849e-11))));
-        const D4 q = 1.0 + t * (0.46246212924244656 + t * (0.023735477602835953 + t * 0.00022716792436287548));
-        const F4 fitted = __builtin_convertvector (c * p / q, F4);
-
-        // Below 2^-12, and for NaN, the input itself.
-        const F4 magnitude = (F4) ((I4) v & 0x7fffffff);
-        const F4 result = select (magnitude >= 0x1p-12f, fitted, v);
-        std::memcpy (x + i, &result, sizeof result);
+        v = fastTanh4 (v);
+        std::memcpy (x + i, &v, sizeof v);
     }
 #endif
     for (; i < n; ++i)

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Voice.h"
 
+#include "Lanes.h"
+
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -480,7 +482,7 @@ struct SvfLowPass
 /** A run's cutoff input per sample, from the arrays the earlier stages filled. */
 struct CutoffInputs
 {
-    const Settings& s;
+    const Settings* s = nullptr;
     const float *lfo1, *lfo2, *env1, *env2;
     float start = 0.0f;                 // the oscillator's output before the run
     const float* heard = nullptr;       // its outputs, when worked out every sample
@@ -492,7 +494,7 @@ struct CutoffInputs
         const float oscPrev = i == special ? specialValue
                             : heard != nullptr && i > 0 ? heard[i - 1]
                                                         : start;
-        return cutoffFrom (s, oscPrev, lfo1[i], lfo2[i], env1[i], env2[i]);
+        return cutoffFrom (*s, oscPrev, lfo1[i], lfo2[i], env1[i], env2[i]);
     }
 };
 
@@ -601,7 +603,7 @@ struct Run
     float out1B[maxRun + slack], widthB[maxRun + slack];
     float phaseA[maxRun + slack], out1A[maxRun + slack];
     float out2[maxRun + slack], fmSource[maxRun + slack], width2[maxRun + slack];
-    float hpOut[maxRun + slack], filterOut[maxRun + slack];
+    float mixerOut[maxRun + slack], hpOut[maxRun + slack], filterOut[maxRun + slack];
 };
 
 /** Envelope edges, then levels; every later stage reads these. The voice ends on the sample in
@@ -951,8 +953,8 @@ OVRA_ALWAYS_INLINE void runOsc2 (Run& r, Voice& v, const Settings& s, const Voic
     v.syncPrev = syncPrev;
 }
 
-/** Ring modulator (always against Osc2), mixer, then two one-pole high passes in series. */
-OVRA_ALWAYS_INLINE void runMixer (Run& r, Voice& v, const Settings& s) noexcept
+/** Ring modulator (always against Osc2) and mixer. */
+OVRA_ALWAYS_INLINE void runMixer (Run& r, const Settings& s) noexcept
 {
     const int m = r.m;
     const float* ringIn = s.ringModSource == 0 ? r.out1A
@@ -962,19 +964,23 @@ OVRA_ALWAYS_INLINE void runMixer (Run& r, Voice& v, const Settings& s) noexcept
     const float mixOsc1A = s.mixOsc1A, mixOsc1B = s.mixOsc1B, mixOsc2 = s.mixOsc2;
     const float mixRing = s.mixRing, mixNoise = s.mixNoise;
 
-    float mixerOut[maxRun + slack];
     for (int i = 0; i < m; ++i)
     {
         const float ring = ringIn[i] * r.out2[i] * 0.1f * 4.0f;
-        mixerOut[i] = (r.out1B[i] * mixOsc1B + r.out1A[i] * mixOsc1A + r.out2[i] * mixOsc2
-                       + ring * mixRing + noise[i] * mixNoise) * 0.1f;
+        r.mixerOut[i] = (r.out1B[i] * mixOsc1B + r.out1A[i] * mixOsc1A + r.out2[i] * mixOsc2
+                         + ring * mixRing + noise[i] * mixNoise) * 0.1f;
     }
+}
 
+/** Two one-pole high passes in series after the mixer. */
+OVRA_ALWAYS_INLINE void runHighPasses (Run& r, Voice& v) noexcept
+{
+    const int m = r.m;
     float hp1 = v.hp1State, hp2 = v.hp2State;
     const float hp1Coef = v.hp1Coef, hp2Coef = v.hp2Coef;
     for (int i = 0; i < m; ++i)
     {
-        const float x = mixerOut[i];
+        const float x = r.mixerOut[i];
         hp1 = (x - hp1) * hp1Coef + hp1;
         const float y1 = x - hp1;
         hp2 = (y1 - hp2) * hp2Coef + hp2;
@@ -984,15 +990,15 @@ OVRA_ALWAYS_INLINE void runMixer (Run& r, Voice& v, const Settings& s) noexcept
     v.hp2State = hp2;
 }
 
-/** The filter. Its cutoff reads each oscillator's output as the voice held it at the end of
-    the previous sample: an unheard output is only ever the one the run started with, or
-    Osc1A's as worked out for Osc2's phase modulation on the same sample. */
-OVRA_ALWAYS_INLINE void runVoiceFilter (Run& r, Voice& v, const Settings& s) noexcept
+/** The filter's cutoff input per sample. It reads each oscillator's output as the voice held it
+    at the end of the previous sample: an unheard output is only ever the one the run started
+    with, or Osc1A's as worked out for Osc2's phase modulation on the same sample. */
+CutoffInputs cutoffInputsOf (const Run& r, const Voice& v, const Settings& s) noexcept
 {
     // oscPrev of sample i: from the array where the oscillator is heard, else the value the run
     // started with, except on one sample that reads Osc1A as Osc2's modulation made it.
     const bool fmFromOsc1A = s.osc2FmSource == 0;
-    CutoffInputs cutoffAt { s, r.lfo1, r.lfo2, r.env1, r.env2 };
+    CutoffInputs cutoffAt { &s, r.lfo1, r.lfo2, r.env1, r.env2 };
     const int source = s.filterOscModSource;
     if (source == 0)
     {
@@ -1016,6 +1022,13 @@ OVRA_ALWAYS_INLINE void runVoiceFilter (Run& r, Voice& v, const Settings& s) noe
             cutoffAt.heard = r.out2;
     }
 
+    return cutoffAt;
+}
+
+/** The filter over the run's high-passed mix. */
+OVRA_ALWAYS_INLINE void runVoiceFilter (Run& r, Voice& v, const Settings& s) noexcept
+{
+    const CutoffInputs cutoffAt = cutoffInputsOf (r, v, s);
     const int m = r.m;
     const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
     switch (type * 2 + (s.filterOption ? 1 : 0))
@@ -1074,6 +1087,20 @@ OVRA_ALWAYS_INLINE void keepLastSample (const Run& r, Voice& v, Osc1ALink& link)
         v.active = false;
 }
 
+/** A run's stages from the envelopes to the mixer. */
+void runSources (Run& r, Voice& v, Osc1ALink& link, const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
+{
+    runEnvelopes (r, v, s, c);
+    runGlide (r, v, s, k, c);
+    runAutobend (r, v, s, k, c);
+    runLfos (r, v, s, k, c);
+    runPitches (r, s, k);
+    runOsc1B (r, v, s);
+    runOsc1A (r, v, s, k);
+    runOsc2 (r, v, s, k, link);
+    runMixer (r, s);
+}
+
 /** One run of n samples from index from, stage by stage; false when the voice freed itself in
     it. finalRun tells whether the run ends the call. */
 bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink& link,
@@ -1084,21 +1111,269 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
     r.n = n;
     r.finalRun = finalRun;
 
-    runEnvelopes (r, v, s, c);
-    runGlide (r, v, s, k, c);
-    runAutobend (r, v, s, k, c);
-    runLfos (r, v, s, k, c);
-    runPitches (r, s, k);
-    runOsc1B (r, v, s);
-    runOsc1A (r, v, s, k);
-    runOsc2 (r, v, s, k, link);
-    runMixer (r, v, s);
+    runSources (r, v, link, s, k, c);
+    runHighPasses (r, v);
     runVoiceFilter (r, v, s);
     runAmplifier (r, mix, k);
     keepLastSample (r, v, link);
 
     return ! r.frees;
 }
+
+/** What a call sets up before its first sample. */
+CallSetup beginCall (Voice& v, const Settings& s, const VoiceConstants& k) noexcept
+{
+    v.env1.setRates (k.env1);
+    v.env2.setRates (k.env2);
+    v.hp1Coef = v.hp2Coef = k.highPassCoef;
+
+    CallSetup c;
+    c.glideTarget = v.target + s.bendOctaves;
+    c.gate = v.gate;
+    c.gateValue = v.gate ? 10.0f : 0.0f;
+    c.lfo1SyncOn = c.gateValue * s.lfo1KeySync > 0.0f; // the gate holds for the whole call
+    return c;
+}
+
+/** After a call: a non-finite value anywhere in it ends up in one of these, and frees the voice. */
+void endCall (Voice& v) noexcept
+{
+    const float guard = v.osc1BOut + v.osc1AOut + v.osc2Out + v.k35Lpf1State + v.ladderState[3] + v.svf1.ic1eq;
+    if (! std::isfinite (guard))
+        v.reset();
+}
+
+/** Which samples of a run of n refresh the filter, as bits, for a countdown that starts at
+    countdown: as runFilter counts, a refresh where it has run down to 0, then every fourth
+    sample. Returns the countdown after the run. */
+std::int32_t refreshSchedule (std::int32_t countdown, int n, std::uint64_t& bits) noexcept
+{
+    if (countdown >= n)
+    {
+        bits = 0;
+        return countdown - n;
+    }
+
+    const int first = std::max<std::int32_t> (countdown, 0);
+    const std::uint64_t inRun = n >= 64 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << n) - 1;
+    bits = (std::uint64_t { 0x1111111111111111 } << first) & inRun;
+    const int last = first + 4 * ((n - 1 - first) / 4);
+    return 3 - (n - 1 - last);
+}
+
+#if OVRA_LANES
+/** Up to four voices whose high passes and filter run side by side over a whole run. */
+struct LaneSet
+{
+    Run* run[4];
+    Voice* voice[4];
+    int used = 0;
+};
+
+/** The high passes and the filter of a lane set, each lane the scalar path's operations on its
+    voice, the coefficients refreshed lane by lane on the samples that voice's countdown gives. */
+template <int Type, bool Option>
+void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcept
+{
+    using lanes::Float4;
+    static_assert (maxRun <= 64, "one bit per sample");
+
+    alignas (16) float unused[maxRun + slack] = {};
+    const float* in[4];
+    float* out[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        in[j] = j < set.used ? set.run[j]->mixerOut : unused;
+        out[j] = j < set.used ? set.run[j]->filterOut : unused;
+    }
+
+    Float4 x[maxRun + slack];
+    lanes::interleave (x, in, n);
+
+    lanes::HighPasses hp {};
+    lanes::Ladder ladder {};
+    lanes::Korg korg {};
+    lanes::Svf main {}, extra {};
+
+    const auto loadCoefficients = [&] (int j, const Voice& v)
+    {
+        if constexpr (Type == 0)
+        {
+            korg.alpha[j] = v.k35Alpha;
+            korg.K[j] = v.k35K;
+            korg.alpha0[j] = v.k35Alpha0;
+            korg.beta2[j] = v.k35Lpf2Beta;
+            korg.beta3[j] = v.k35Hpf3Beta;
+            korg.saturate[j] = v.k35Saturate ? -1 : 0;
+        }
+        else
+        {
+            if constexpr (Type == 1)
+            {
+                main.k[j] = v.svf1.k;
+                main.a1[j] = v.svf1.a1;
+                main.a2[j] = v.svf1.a2;
+                main.a3[j] = v.svf1.a3;
+            }
+            else
+            {
+                ladder.G[j] = v.ladderG;
+                ladder.K[j] = v.ladderK;
+            }
+
+            extra.k[j] = v.svf2.k;
+            extra.a1[j] = v.svf2.a1;
+            extra.a2[j] = v.svf2.a2;
+            extra.a3[j] = v.svf2.a3;
+        }
+    };
+
+    CutoffInputs cutoffAt[4];
+    float lastCutoff[4];
+    std::int32_t countdownAfter[4] = {};
+    std::uint64_t refreshes[4] = {}, anyRefresh = 0;
+
+    for (int j = 0; j < set.used; ++j)
+    {
+        const Voice& v = *set.voice[j];
+        hp.coef1[j] = v.hp1Coef;
+        hp.coef2[j] = v.hp2Coef;
+        hp.s1[j] = v.hp1State;
+        hp.s2[j] = v.hp2State;
+        loadCoefficients (j, v);
+
+        if constexpr (Type == 0)
+        {
+            korg.s1[j] = v.k35Lpf1State;
+            korg.s2[j] = v.k35Lpf2State;
+            korg.s3[j] = v.k35Hpf3State;
+        }
+        else if constexpr (Type == 1)
+        {
+            main.ic1eq[j] = v.svf1.ic1eq;
+            main.ic2eq[j] = v.svf1.ic2eq;
+        }
+        else
+        {
+            ladder.s0[j] = v.ladderState[0];
+            ladder.s1[j] = v.ladderState[1];
+            ladder.s2[j] = v.ladderState[2];
+            ladder.s3[j] = v.ladderState[3];
+        }
+
+        if constexpr (Type != 0 && Option)
+        {
+            extra.ic1eq[j] = v.svf2.ic1eq;
+            extra.ic2eq[j] = v.svf2.ic2eq;
+        }
+
+        cutoffAt[j] = cutoffInputsOf (*set.run[j], v, s);
+        lastCutoff[j] = std::numeric_limits<float>::quiet_NaN();
+        countdownAfter[j] = refreshSchedule (v.filterCountdown, n, refreshes[j]);
+        anyRefresh |= refreshes[j];
+    }
+    ladder.derive();
+
+    const auto refresh = [&] (int i)
+    {
+        for (int j = 0; j < set.used; ++j)
+        {
+            if (((refreshes[j] >> i) & 1) == 0)
+                continue;
+
+            const float cutoff = std::clamp (cutoffAt[j] (i), 0.0f, 10.0f);
+            if (cutoff == lastCutoff[j])
+                continue;
+
+            lastCutoff[j] = cutoff;
+            Voice& v = *set.voice[j];
+            v.setCutoff (cutoff, s);
+            loadCoefficients (j, v);
+        }
+
+        if constexpr (Type == 2)
+            ladder.derive();
+    };
+
+    for (int i = 0; i < n;)
+    {
+        if ((anyRefresh >> i) & 1)
+            refresh (i);
+
+        const std::uint64_t later = i + 1 < 64 ? anyRefresh & (~std::uint64_t { 0 } << (i + 1)) : 0;
+        const int next = later != 0 ? std::min (__builtin_ctzll (later), n) : n;
+        for (; i < next; ++i)
+        {
+            Float4 y = hp.tick (x[i]);
+            if constexpr (Type == 0)
+            {
+                y = korg.tick (y);
+            }
+            else
+            {
+                y = Type == 1 ? main.tick (y) : ladder.tick (y);
+                if constexpr (Option)
+                    y = extra.tick (y);
+            }
+            x[i] = y;
+        }
+    }
+
+    lanes::deinterleave (out, x, n);
+
+    for (int j = 0; j < set.used; ++j)
+    {
+        Voice& v = *set.voice[j];
+        v.hp1State = hp.s1[j];
+        v.hp2State = hp.s2[j];
+        v.filterCountdown = countdownAfter[j];
+
+        const auto storeSvf = [j] (Svf& f, const lanes::Svf& lanes)
+        {
+            f.ic1eq = lanes.ic1eq[j];
+            f.ic2eq = lanes.ic2eq[j];
+            f.lp = lanes.lp[j];
+            f.bp = lanes.bp[j];
+            f.hp = lanes.hp[j];
+        };
+
+        if constexpr (Type == 0)
+        {
+            v.k35Lpf1State = korg.s1[j];
+            v.k35Lpf2State = korg.s2[j];
+            v.k35Hpf3State = korg.s3[j];
+        }
+        else if constexpr (Type == 1)
+        {
+            storeSvf (v.svf1, main);
+        }
+        else
+        {
+            v.ladderState[0] = ladder.s0[j];
+            v.ladderState[1] = ladder.s1[j];
+            v.ladderState[2] = ladder.s2[j];
+            v.ladderState[3] = ladder.s3[j];
+        }
+
+        if constexpr (Type != 0 && Option)
+            storeSvf (v.svf2, extra);
+    }
+}
+
+void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcept
+{
+    const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
+    switch (type * 2 + (s.filterOption ? 1 : 0))
+    {
+        case 0:  runFiltersSideBySide<0, false> (set, n, s); break;
+        case 1:  runFiltersSideBySide<0, true> (set, n, s); break;
+        case 2:  runFiltersSideBySide<1, false> (set, n, s); break;
+        case 3:  runFiltersSideBySide<1, true> (set, n, s); break;
+        case 4:  runFiltersSideBySide<2, false> (set, n, s); break;
+        default: runFiltersSideBySide<2, true> (set, n, s); break;
+    }
+}
+#endif
 
 } // namespace
 
@@ -1166,16 +1441,7 @@ void Voice::play (float* mix, int start, int count, const Settings& s, const Voi
     if (! active)
         return;
 
-    env1.setRates (k.env1);
-    env2.setRates (k.env2);
-    hp1Coef = hp2Coef = k.highPassCoef;
-
-    CallSetup c;
-    c.glideTarget = target + s.bendOctaves;
-    c.gate = gate;
-    c.gateValue = gate ? 10.0f : 0.0f;
-    c.lfo1SyncOn = c.gateValue * s.lfo1KeySync > 0.0f; // the gate holds for the whole call
-
+    const CallSetup c = beginCall (*this, s, k);
     Osc1ALink link;
     for (int from = start, end = start + count; from < end;)
     {
@@ -1185,10 +1451,125 @@ void Voice::play (float* mix, int start, int count, const Settings& s, const Voi
         from += n;
     }
 
-    // A non-finite value anywhere in the loop ends up in one of these.
-    const float guard = osc1BOut + osc1AOut + osc2Out + k35Lpf1State + ladderState[3] + svf1.ic1eq;
-    if (! std::isfinite (guard))
-        reset();
+    endCall (*this);
+}
+
+//==============================================================================
+struct VoiceEnsemble::Scratch
+{
+    struct Player
+    {
+        Voice* voice = nullptr;
+        CallSetup call {};
+        Osc1ALink link;
+        bool started = false, playing = false;
+        Run run;
+    };
+
+    Player players[capacity];
+};
+
+VoiceEnsemble::VoiceEnsemble() : scratch (std::make_unique<Scratch>()) {}
+VoiceEnsemble::~VoiceEnsemble() = default;
+
+void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start, int n,
+                          const Settings& s, const VoiceConstants& k) noexcept
+{
+    auto* const players = scratch->players;
+    count = std::min (count, capacity);
+
+    for (int p = 0; p < count; ++p)
+    {
+        auto& player = players[p];
+        player.voice = voices[p];
+        player.playing = player.started = player.voice->active;
+        if (player.started)
+        {
+            player.call = beginCall (*player.voice, s, k);
+            player.link = {};
+        }
+    }
+
+    // Where the filter's drive is not 1 the lanes, which leave it out, do not serve.
+    const bool ladder = s.filterType != 0 && s.filterType != 1;
+
+    for (int from = start, end = start + n; from < end;)
+    {
+        const int len = std::min (end - from, maxRun);
+
+        for (int p = 0; p < count; ++p)
+        {
+            auto& player = players[p];
+            if (! player.playing)
+                continue;
+
+            Run& r = player.run;
+            r.from = from;
+            r.n = len;
+            r.finalRun = from + len == end;
+            runSources (r, *player.voice, player.link, s, k, player.call);
+        }
+
+        // Voices that play the whole run share registers four at a time; a voice that ends in
+        // it, or one left over alone, takes the scalar path.
+#if OVRA_LANES
+        LaneSet set;
+        const auto flush = [&]
+        {
+            if (set.used == 1)
+            {
+                runHighPasses (*set.run[0], *set.voice[0]);
+                runVoiceFilter (*set.run[0], *set.voice[0], s);
+            }
+            else if (set.used > 1)
+            {
+                runFiltersSideBySide (set, len, s);
+            }
+            set.used = 0;
+        };
+#endif
+        for (int p = 0; p < count; ++p)
+        {
+            auto& player = players[p];
+            if (! player.playing)
+                continue;
+
+            Run& r = player.run;
+            Voice& v = *player.voice;
+#if OVRA_LANES
+            if (r.m == r.n && ! (ladder && v.ladderDrive != 1.0f))
+            {
+                set.run[set.used] = &r;
+                set.voice[set.used] = &v;
+                if (++set.used == 4)
+                    flush();
+                continue;
+            }
+#endif
+            runHighPasses (r, v);
+            runVoiceFilter (r, v, s);
+        }
+#if OVRA_LANES
+        flush();
+#endif
+
+        for (int p = 0; p < count; ++p)
+        {
+            auto& player = players[p];
+            if (! player.playing)
+                continue;
+
+            runAmplifier (player.run, mix, k);
+            keepLastSample (player.run, *player.voice, player.link);
+            player.playing = ! player.run.frees;
+        }
+
+        from += len;
+    }
+
+    for (int p = 0; p < count; ++p)
+        if (players[p].started)
+            endCall (*players[p].voice);
 }
 
 float Voice::tickFilter (float x, const Settings& s) noexcept

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace Ovra
 {
@@ -173,6 +174,29 @@ struct Voice
     void setFilterCoefficients (const Settings& s, float g) noexcept;
     /** One sample of the selected filter type, with its Option stage. */
     float tickFilter (float x, const Settings& s) noexcept;
+};
+
+/** Plays several voices through a call side by side: each stage of a run goes over every voice
+    before the next, and the filters of voices that play a whole run share registers four at a
+    time. Each voice's results are the bits its own play gives; the voices add to the mix in the
+    order given. */
+class VoiceEnsemble
+{
+public:
+    static constexpr int capacity = 12;
+
+    VoiceEnsemble();
+    ~VoiceEnsemble();
+    VoiceEnsemble (const VoiceEnsemble&) = delete;
+    VoiceEnsemble& operator= (const VoiceEnsemble&) = delete;
+
+    /** As play on each of voices[0 .. count - 1] in turn; at most capacity of them. */
+    void play (Voice* const* voices, int count, float* mix, int start, int n,
+               const Settings& s, const VoiceConstants& k) noexcept;
+
+private:
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch;     // the runs' arrays, kept off the audio thread's stack
 };
 
 } // namespace Ovra

@@ -1,0 +1,187 @@
+// Ovra — the voice's recurrent stages four voices to a register.
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// A filter's state carries from sample to sample, so one voice's samples cannot share a
+// register; four voices can. Each lane does exactly the scalar operations of its voice, in the
+// same order, so every voice keeps its bits.
+#pragma once
+
+#include "Tanh.h"
+
+#include <cstring>
+
+#if defined (__GNUC__) || defined (__clang__)
+ #define OVRA_LANES 1
+
+namespace Ovra::lanes
+{
+
+using detail::Float4;
+using detail::Int4;
+
+OVRA_ALWAYS_INLINE Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
+
+OVRA_ALWAYS_INLINE Float4 select (Int4 mask, Float4 yes, Float4 no) noexcept
+{
+    return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask));
+}
+
+OVRA_ALWAYS_INLINE Float4 load (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+OVRA_ALWAYS_INLINE void store (float* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+/** Rows a, b, c, d of four samples each become four samples of rows (a b c d). */
+OVRA_ALWAYS_INLINE void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
+{
+    const Float4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+    const Float4 cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+    const Float4 ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const Float4 cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+}
+
+/** out[i] = { in[0][i], in[1][i], in[2][i], in[3][i] } for i < n rounded up to four: the input
+    arrays must have room for that. */
+inline void interleave (Float4* out, const float* const* in, int n) noexcept
+{
+    for (int i = 0; i < n; i += 4)
+    {
+        Float4 a = load (in[0] + i), b = load (in[1] + i), c = load (in[2] + i), d = load (in[3] + i);
+        transpose (a, b, c, d);
+        out[i] = a;
+        out[i + 1] = b;
+        out[i + 2] = c;
+        out[i + 3] = d;
+    }
+}
+
+/** The inverse of interleave: out[j][i] = in[i][j], for i < n rounded up to four. */
+inline void deinterleave (float* const* out, const Float4* in, int n) noexcept
+{
+    for (int i = 0; i < n; i += 4)
+    {
+        Float4 a = in[i], b = in[i + 1], c = in[i + 2], d = in[i + 3];
+        transpose (a, b, c, d);
+        store (out[0] + i, a);
+        store (out[1] + i, b);
+        store (out[2] + i, c);
+        store (out[3] + i, d);
+    }
+}
+
+/** Two one-pole high passes in series, the mixer's DC filter. */
+struct HighPasses
+{
+    Float4 coef1, coef2, s1, s2;
+
+    OVRA_ALWAYS_INLINE Float4 tick (Float4 x) noexcept
+    {
+        s1 = (x - s1) * coef1 + s1;
+        const Float4 y1 = x - s1;
+        s2 = (y1 - s2) * coef2 + s2;
+        return y1 - s2;
+    }
+};
+
+/** The four-pole ladder with its feedback solved for the input; drive 1. */
+struct Ladder
+{
+    Float4 G, K;                                    // set per lane, then derive()
+    Float4 inputGain, f0, f1, f2, f3, norm;
+    Float4 s0, s1, s2, s3;
+
+    OVRA_ALWAYS_INLINE void derive() noexcept
+    {
+        inputGain = 1.0f + 0.25f * K;
+        const Float4 oneMinusG = 1.0f - G;
+        f0 = G * G * G * oneMinusG;
+        f1 = G * G * oneMinusG;
+        f2 = G * oneMinusG;
+        f3 = oneMinusG;
+        norm = 1.0f + K * (G * G * G * G);
+    }
+
+    OVRA_ALWAYS_INLINE Float4 tick (Float4 x) noexcept
+    {
+        const Float4 in = x * 3.0f * 0.2f * inputGain;
+        const Float4 S = f0 * s0 + f1 * s1 + f2 * s2 + f3 * s3;
+        Float4 u = fastTanh4 ((in - K * S) / norm);
+
+        for (Float4* state : { &s0, &s1, &s2, &s3 })
+        {
+            const Float4 v = (u - *state) * G;
+            const Float4 y = *state + v;
+            *state = y + v;
+            u = y;
+        }
+
+        return u * 5.0f;
+    }
+};
+
+/** Two one-pole low passes with a one-pole high pass in the feedback path, optionally saturated. */
+struct Korg
+{
+    Float4 alpha, K, alpha0, beta2, beta3;
+    Int4 saturate;
+    Float4 s1, s2, s3;
+
+    OVRA_ALWAYS_INLINE Float4 tick (Float4 x) noexcept
+    {
+        const Float4 in = x * 0.2f;
+
+        Float4 v = (in - s1) * alpha;
+        const Float4 y1 = v + s1;
+        s1 = y1 + v;
+
+        Float4 u = ((beta2 * s2 + y1) + beta3 * s3) * alpha0;
+        std::uint64_t any[2];
+        std::memcpy (any, &saturate, sizeof any);
+        if ((any[0] | any[1]) != 0)
+            u = select (saturate, fastTanh4 (2.0f * u) * 0.5f, u);
+
+        v = (u - s2) * alpha;
+        const Float4 y = v + s2;
+        s2 = y + v;
+
+        v = (K * y - s3) * alpha;
+        s3 = v + s3 + v;
+
+        return y * 5.0f;
+    }
+};
+
+/** The trapezoidal state-variable stage; lp, bp and hp of the last sample are kept as Svf keeps them. */
+struct Svf
+{
+    Float4 k, a1, a2, a3;
+    Float4 ic1eq, ic2eq, lp, bp, hp;
+
+    OVRA_ALWAYS_INLINE Float4 tick (Float4 x) noexcept
+    {
+        const Float4 w3 = x - ic2eq;
+        const Float4 w1 = a1 * ic1eq + a2 * w3;
+        const Float4 w2 = ic2eq + a2 * ic1eq + a3 * w3;
+        ic1eq = 2.0f * w1 - ic1eq;
+        ic2eq = 2.0f * w2 - ic2eq;
+        lp = w2;
+        bp = w1;
+        hp = x - k * w1 - w2;
+        return w2;
+    }
+};
+
+} // namespace Ovra::lanes
+
+#endif
