@@ -80,6 +80,18 @@ inline void deinterleave (float* const* out, const Float4* in, int n) noexcept
     }
 }
 
+/** Phases that step by inc count times, wrapping at 1 as an LFO's do. */
+inline Float4 advancePhases (Float4 phase, Float4 inc, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        phase += inc;
+        // Less 1 where it reached 1, less +0 elsewhere, which leaves every value (-0 too) as it was.
+        phase -= (Float4) ((Int4) splat (1.0f) & (phase >= 1.0f));
+    }
+    return phase;
+}
+
 /** Two one-pole high passes in series, the mixer's DC filter. */
 struct HighPasses
 {

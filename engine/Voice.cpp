@@ -275,17 +275,24 @@ float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const f
     return sum;
 }
 
-/** An LFO that nothing hears over a run: its phase runs as runLfo's does, and only the last
-    sample, which the voice keeps, is worked out; the samples before it read 0. */
-float runUnheardLfo (float* out, int n, float& phaseRef, float inc, int wave, bool invert) noexcept
+/** An LFO's phase over count samples, as runLfo runs it. */
+float advancePhase (float phase, float inc, int count) noexcept
 {
-    float phase = phaseRef;
-    for (int i = 0; i < n - 1; ++i)
+    for (int i = 0; i < count; ++i)
     {
         phase += inc;
         if (phase >= 1.0f)
             phase -= 1.0f;
     }
+    return phase;
+}
+
+/** An LFO that nothing hears over a run: its phase runs as runLfo's does, and only the last
+    sample, which the voice keeps, is worked out; the samples before it read 0. advanced tells
+    that the phase has already been run up to that last sample. */
+float runUnheardLfo (float* out, int n, float& phaseRef, float inc, int wave, bool invert, bool advanced) noexcept
+{
+    float phase = advanced ? phaseRef : advancePhase (phaseRef, inc, n - 1);
 
     float held = 0.0f;
     bool shPrev = false;
@@ -591,6 +598,8 @@ struct Run
     int settledFrom = 0;            // from here on every envelope holds its level
     int autobendSteadyFrom = 0;     // from here on autobend[] holds one value
     float lfo1Sum = 0.0f, lfo2Sum = 0.0f;
+    bool lfo1Unheard = false, lfo2Unheard = false;      // see runLfos
+    bool lfo1Advanced = false, lfo2Advanced = false;    // their phases already run up to the last sample
     const float* lfo1Mod = nullptr;
     const float* lfo2Mod = nullptr;
     bool osc2IncsFinite = true;
@@ -709,30 +718,38 @@ OVRA_ALWAYS_INLINE void runAutobend (Run& r, Voice& v, const Settings& s, const 
     v.autobendSmoothed = smoothed;
 }
 
-/** LFO1, then LFO2, which restarts when LFO1 turns positive; each with its envelope scaling.
-    LFO1's key sync holds for the whole call, so only a call's first sample can restart it. */
-OVRA_ALWAYS_INLINE void runLfos (Run& r, Voice& v, const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
+/** LFO1's key sync, which holds for the whole call, so only a call's first sample can restart
+    it; then which LFOs nothing hears (see VoiceConstants). Those put out finite values from a
+    finite phase and increment: every reader multiplies them by 0, and a zero's sign reaches no
+    result. */
+OVRA_ALWAYS_INLINE void prepareLfos (Run& r, Voice& v, const VoiceConstants& k, const CallSetup& c) noexcept
 {
-    const int m = r.m;
-    const float* noise = s.noise + r.from;
-
     if (c.lfo1SyncOn && ! v.lfo1SyncPrev)
         v.lfo1Phase = 0.0f;
     v.lfo1SyncPrev = c.lfo1SyncOn;
 
-    // An LFO nothing hears (see VoiceConstants) puts out finite values from a finite phase and
-    // increment: every reader multiplies them by 0, and a zero's sign reaches no result.
-    if (! k.lfo1Heard && std::isfinite (v.lfo1Phase) && std::isfinite (k.lfo1Inc))
-        r.lfo1Sum = runUnheardLfo (r.lfo1, m, v.lfo1Phase, k.lfo1Inc, s.lfo1Wave, s.lfo1Invert);
+    r.lfo1Unheard = ! k.lfo1Heard && std::isfinite (v.lfo1Phase) && std::isfinite (k.lfo1Inc);
+    r.lfo2Unheard = ! k.lfo2Heard && std::isfinite (v.lfo2Phase) && std::isfinite (k.lfo2Inc);
+    r.lfo1Advanced = r.lfo2Advanced = false;
+}
+
+/** LFO1, then LFO2, which restarts when LFO1 turns positive; each with its envelope scaling. */
+OVRA_ALWAYS_INLINE void runLfos (Run& r, Voice& v, const Settings& s, const VoiceConstants& k) noexcept
+{
+    const int m = r.m;
+    const float* noise = s.noise + r.from;
+
+    if (r.lfo1Unheard)
+        r.lfo1Sum = runUnheardLfo (r.lfo1, m, v.lfo1Phase, k.lfo1Inc, s.lfo1Wave, s.lfo1Invert, r.lfo1Advanced);
     else
         r.lfo1Sum = runLfo (s.lfo1Wave, r.lfo1, m, v.lfo1Phase, k.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, noise, s.lfo1Invert);
     r.lfo1Mod = lfoMod (r.lfo1, s.lfo1EnvOn, s.lfo1EnvSelect == 0 ? r.env1 : r.env2, s.lfo1EnvAmount, r.lfo1ModStore, m);
 
     const float* source = s.lfo2ShSource == 0 ? noise : r.lfo1;
-    if (! k.lfo2Heard && std::isfinite (v.lfo2Phase) && std::isfinite (k.lfo2Inc))
+    if (r.lfo2Unheard)
     {
         // Its sync is off, so it sees no edge.
-        r.lfo2Sum = runUnheardLfo (r.lfo2, m, v.lfo2Phase, k.lfo2Inc, s.lfo2Wave, false);
+        r.lfo2Sum = runUnheardLfo (r.lfo2, m, v.lfo2Phase, k.lfo2Inc, s.lfo2Wave, false, r.lfo2Advanced);
         v.lfo2SyncPrev = false;
     }
     else
@@ -1087,13 +1104,19 @@ OVRA_ALWAYS_INLINE void keepLastSample (const Run& r, Voice& v, Osc1ALink& link)
         v.active = false;
 }
 
-/** A run's stages from the envelopes to the mixer. */
-void runSources (Run& r, Voice& v, Osc1ALink& link, const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
+/** A run's stages up to the LFOs. */
+void runControls (Run& r, Voice& v, const Settings& s, const VoiceConstants& k, const CallSetup& c) noexcept
 {
     runEnvelopes (r, v, s, c);
     runGlide (r, v, s, k, c);
     runAutobend (r, v, s, k, c);
-    runLfos (r, v, s, k, c);
+    prepareLfos (r, v, k, c);
+}
+
+/** A run's stages from the LFOs to the mixer. */
+void runSources (Run& r, Voice& v, Osc1ALink& link, const Settings& s, const VoiceConstants& k) noexcept
+{
+    runLfos (r, v, s, k);
     runPitches (r, s, k);
     runOsc1B (r, v, s);
     runOsc1A (r, v, s, k);
@@ -1111,7 +1134,8 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
     r.n = n;
     r.finalRun = finalRun;
 
-    runSources (r, v, link, s, k, c);
+    runControls (r, v, s, k, c);
+    runSources (r, v, link, s, k);
     runHighPasses (r, v);
     runVoiceFilter (r, v, s);
     runAmplifier (r, mix, k);
@@ -1472,6 +1496,57 @@ struct VoiceEnsemble::Scratch
 VoiceEnsemble::VoiceEnsemble() : scratch (std::make_unique<Scratch>()) {}
 VoiceEnsemble::~VoiceEnsemble() = default;
 
+#if OVRA_LANES
+namespace
+{
+/** The phases of unheard LFOs up to the run's last sample, four voices at a time; a voice left
+    over alone, or one that ends in the run, is left to runLfos. */
+template <typename Player>
+void advanceUnheardLfos (Player* players, int count, int n, const VoiceConstants& k) noexcept
+{
+    const auto advance = [&] (auto unheard, auto advanced, auto phaseOf, float inc)
+    {
+        float* phases[4];
+        bool* done[4];
+        int used = 0;
+        const auto flush = [&]
+        {
+            if (used > 1)
+            {
+                lanes::Float4 phase {};
+                for (int j = 0; j < used; ++j)
+                    phase[j] = *phases[j];
+                phase = lanes::advancePhases (phase, lanes::splat (inc), n - 1);
+                for (int j = 0; j < used; ++j)
+                {
+                    *phases[j] = phase[j];
+                    *done[j] = true;
+                }
+            }
+            used = 0;
+        };
+
+        for (int p = 0; p < count; ++p)
+        {
+            auto& player = players[p];
+            Run& r = player.run;
+            if (! player.playing || ! (r.*unheard) || r.m != r.n)
+                continue;
+
+            phases[used] = &(player.voice->*phaseOf);
+            done[used] = &(r.*advanced);
+            if (++used == 4)
+                flush();
+        }
+        flush();
+    };
+
+    advance (&Run::lfo1Unheard, &Run::lfo1Advanced, &Voice::lfo1Phase, k.lfo1Inc);
+    advance (&Run::lfo2Unheard, &Run::lfo2Advanced, &Voice::lfo2Phase, k.lfo2Inc);
+}
+} // namespace
+#endif
+
 void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start, int n,
                           const Settings& s, const VoiceConstants& k) noexcept
 {
@@ -1507,8 +1582,15 @@ void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start
             r.from = from;
             r.n = len;
             r.finalRun = from + len == end;
-            runSources (r, *player.voice, player.link, s, k, player.call);
+            runControls (r, *player.voice, s, k, player.call);
         }
+
+#if OVRA_LANES
+        advanceUnheardLfos (players, count, len, k);
+#endif
+        for (int p = 0; p < count; ++p)
+            if (players[p].playing)
+                runSources (players[p].run, *players[p].voice, players[p].link, s, k);
 
         // Voices that play the whole run share registers four at a time; a voice that ends in
         // it, or one left over alone, takes the scalar path.
