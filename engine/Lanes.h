@@ -109,12 +109,13 @@ struct HighPasses
 /** The four-pole ladder with its feedback solved for the input; drive 1. */
 struct Ladder
 {
-    Float4 G, K;                                    // set per lane, then derive()
-    Float4 inputGain, f0, f1, f2, f3, norm;
+    Float4 G, K, inputGain, f0, f1, f2, f3, norm;
     Float4 s0, s1, s2, s3;
 
-    OVRA_ALWAYS_INLINE void derive() noexcept
+    OVRA_ALWAYS_INLINE void setCoefficients (Float4 newG, Float4 newK) noexcept
     {
+        G = newG;
+        K = newK;
         inputGain = 1.0f + 0.25f * K;
         const Float4 oneMinusG = 1.0f - G;
         f0 = G * G * G * oneMinusG;
@@ -124,20 +125,23 @@ struct Ladder
         norm = 1.0f + K * (G * G * G * G);
     }
 
+    OVRA_ALWAYS_INLINE static Float4 stage (Float4 u, Float4& state, Float4 G) noexcept
+    {
+        const Float4 v = (u - state) * G;
+        const Float4 y = state + v;
+        state = y + v;
+        return y;
+    }
+
     OVRA_ALWAYS_INLINE Float4 tick (Float4 x) noexcept
     {
         const Float4 in = x * 3.0f * 0.2f * inputGain;
         const Float4 S = f0 * s0 + f1 * s1 + f2 * s2 + f3 * s3;
         Float4 u = fastTanh4 ((in - K * S) / norm);
-
-        for (Float4* state : { &s0, &s1, &s2, &s3 })
-        {
-            const Float4 v = (u - *state) * G;
-            const Float4 y = *state + v;
-            *state = y + v;
-            u = y;
-        }
-
+        u = stage (u, s0, G);
+        u = stage (u, s1, G);
+        u = stage (u, s2, G);
+        u = stage (u, s3, G);
         return u * 5.0f;
     }
 };

@@ -15,6 +15,15 @@
  #define OVRA_ALWAYS_INLINE inline
 #endif
 
+// A loop of vector arithmetic compiled once more for each wider instruction set and chosen
+// when the program loads; what it inlines comes along. No compiler contracts a multiply and an
+// add here, so every version gives the same bits.
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__ELF__) && ! defined (OVRA_NO_TARGET_CLONES)
+ #define OVRA_TARGET_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+ #define OVRA_TARGET_CLONES
+#endif
+
 namespace Ovra
 {
 
@@ -73,7 +82,7 @@ OVRA_ALWAYS_INLINE detail::Float4 fastTanh4 (detail::Float4 v) noexcept
 #endif
 
 /** fastTanh on every element of x, in place, four at a time where the compiler offers vectors. */
-inline void fastTanhRun (float* x, int n) noexcept
+OVRA_ALWAYS_INLINE void fastTanhRun (float* x, int n) noexcept
 {
     int i = 0;
 #if defined (__GNUC__) || defined (__clang__)

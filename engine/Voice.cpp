@@ -1059,15 +1059,21 @@ OVRA_ALWAYS_INLINE void runVoiceFilter (Run& r, Voice& v, const Settings& s) noe
     }
 }
 
+/** The drive's saturation over a run. */
+OVRA_TARGET_CLONES void driveRun (float* driven, const float* in, int m, float driveGain, float driveLimit) noexcept
+{
+    for (int i = 0; i < m; ++i)
+        driven[i] = driveGain * in[i] / driveLimit;
+    fastTanhRun (driven, m);
+}
+
 /** Drive, then the amplifier from Env2, adding the voice to the mix. */
 OVRA_ALWAYS_INLINE void runAmplifier (const Run& r, float* mix, const VoiceConstants& k) noexcept
 {
     const int m = r.m;
-    const float driveGain = k.driveGain, driveLimit = k.driveLimit;
+    const float driveLimit = k.driveLimit;
     float driven[maxRun + slack];
-    for (int i = 0; i < m; ++i)
-        driven[i] = driveGain * r.filterOut[i] / driveLimit;
-    fastTanhRun (driven, m);
+    driveRun (driven, r.filterOut, m, k.driveGain, driveLimit);
 
     float* out = mix + r.from;
     const int varying = std::min (r.settledFrom, m);
@@ -1194,12 +1200,101 @@ struct LaneSet
     int used = 0;
 };
 
+/** A lane set's filter coefficients, a slot per lane, as each voice's last refresh left them. */
+struct LaneCoefficients
+{
+    struct SvfSlots
+    {
+        alignas (16) float k[4] {}, a1[4] {}, a2[4] {}, a3[4] {};
+
+        void take (int j, const Svf& f) noexcept
+        {
+            k[j] = f.k;
+            a1[j] = f.a1;
+            a2[j] = f.a2;
+            a3[j] = f.a3;
+        }
+
+        void giveTo (lanes::Svf& f) const noexcept
+        {
+            f.k = lanes::load (k);
+            f.a1 = lanes::load (a1);
+            f.a2 = lanes::load (a2);
+            f.a3 = lanes::load (a3);
+        }
+    };
+
+    alignas (16) float alpha[4] {}, K[4] {}, alpha0[4] {}, beta2[4] {}, beta3[4] {};
+    alignas (16) std::int32_t saturate[4] {};
+    alignas (16) float ladderG[4] {}, ladderK[4] {};
+    SvfSlots main, extra;
+
+    template <int Type>
+    void take (int j, const Voice& v) noexcept
+    {
+        if constexpr (Type == 0)
+        {
+            alpha[j] = v.k35Alpha;
+            K[j] = v.k35K;
+            alpha0[j] = v.k35Alpha0;
+            beta2[j] = v.k35Lpf2Beta;
+            beta3[j] = v.k35Hpf3Beta;
+            saturate[j] = v.k35Saturate ? -1 : 0;
+        }
+        else
+        {
+            if constexpr (Type == 1)
+            {
+                main.take (j, v.svf1);
+            }
+            else
+            {
+                ladderG[j] = v.ladderG;
+                ladderK[j] = v.ladderK;
+            }
+            extra.take (j, v.svf2);
+        }
+    }
+
+    template <int Type>
+    OVRA_ALWAYS_INLINE void giveTo (lanes::Korg& korg, lanes::Svf& mainSvf, lanes::Ladder& ladder, lanes::Svf& extraSvf) const noexcept
+    {
+        if constexpr (Type == 0)
+        {
+            korg.alpha = lanes::load (alpha);
+            korg.K = lanes::load (K);
+            korg.alpha0 = lanes::load (alpha0);
+            korg.beta2 = lanes::load (beta2);
+            korg.beta3 = lanes::load (beta3);
+            std::memcpy (&korg.saturate, saturate, sizeof korg.saturate);
+        }
+        else
+        {
+            if constexpr (Type == 1)
+                main.giveTo (mainSvf);
+            else
+                ladder.setCoefficients (lanes::load (ladderG), lanes::load (ladderK));
+            extra.giveTo (extraSvf);
+        }
+    }
+};
+
+/** A lane set's filter states, a slot per lane, on their way in and out of the registers. */
+struct LaneStates
+{
+    alignas (16) float hp1[4] {}, hp2[4] {}, hpCoef1[4] {}, hpCoef2[4] {};
+    alignas (16) float f[4][4] {};          // Korg s1 s2 s3, Svf ic1eq ic2eq, or the ladder's four
+    alignas (16) float x[2][4] {};          // the extra stage's ic1eq ic2eq
+    alignas (16) float svf[2][3][4] {};     // lp bp hp of the main and extra Svf after the run
+};
+
 /** The high passes and the filter of a lane set, each lane the scalar path's operations on its
     voice, the coefficients refreshed lane by lane on the samples that voice's countdown gives. */
 template <int Type, bool Option>
-void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcept
+OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcept
 {
     using lanes::Float4;
+    using lanes::load;
     static_assert (maxRun <= 64, "one bit per sample");
 
     alignas (16) float unused[maxRun + slack] = {};
@@ -1214,44 +1309,8 @@ void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcep
     Float4 x[maxRun + slack];
     lanes::interleave (x, in, n);
 
-    lanes::HighPasses hp {};
-    lanes::Ladder ladder {};
-    lanes::Korg korg {};
-    lanes::Svf main {}, extra {};
-
-    const auto loadCoefficients = [&] (int j, const Voice& v)
-    {
-        if constexpr (Type == 0)
-        {
-            korg.alpha[j] = v.k35Alpha;
-            korg.K[j] = v.k35K;
-            korg.alpha0[j] = v.k35Alpha0;
-            korg.beta2[j] = v.k35Lpf2Beta;
-            korg.beta3[j] = v.k35Hpf3Beta;
-            korg.saturate[j] = v.k35Saturate ? -1 : 0;
-        }
-        else
-        {
-            if constexpr (Type == 1)
-            {
-                main.k[j] = v.svf1.k;
-                main.a1[j] = v.svf1.a1;
-                main.a2[j] = v.svf1.a2;
-                main.a3[j] = v.svf1.a3;
-            }
-            else
-            {
-                ladder.G[j] = v.ladderG;
-                ladder.K[j] = v.ladderK;
-            }
-
-            extra.k[j] = v.svf2.k;
-            extra.a1[j] = v.svf2.a1;
-            extra.a2[j] = v.svf2.a2;
-            extra.a3[j] = v.svf2.a3;
-        }
-    };
-
+    LaneCoefficients coefficients;
+    LaneStates states;
     CutoffInputs cutoffAt[4];
     float lastCutoff[4];
     std::int32_t countdownAfter[4] = {};
@@ -1260,35 +1319,33 @@ void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcep
     for (int j = 0; j < set.used; ++j)
     {
         const Voice& v = *set.voice[j];
-        hp.coef1[j] = v.hp1Coef;
-        hp.coef2[j] = v.hp2Coef;
-        hp.s1[j] = v.hp1State;
-        hp.s2[j] = v.hp2State;
-        loadCoefficients (j, v);
+        states.hpCoef1[j] = v.hp1Coef;
+        states.hpCoef2[j] = v.hp2Coef;
+        states.hp1[j] = v.hp1State;
+        states.hp2[j] = v.hp2State;
+        coefficients.take<Type> (j, v);
 
         if constexpr (Type == 0)
         {
-            korg.s1[j] = v.k35Lpf1State;
-            korg.s2[j] = v.k35Lpf2State;
-            korg.s3[j] = v.k35Hpf3State;
+            states.f[0][j] = v.k35Lpf1State;
+            states.f[1][j] = v.k35Lpf2State;
+            states.f[2][j] = v.k35Hpf3State;
         }
         else if constexpr (Type == 1)
         {
-            main.ic1eq[j] = v.svf1.ic1eq;
-            main.ic2eq[j] = v.svf1.ic2eq;
+            states.f[0][j] = v.svf1.ic1eq;
+            states.f[1][j] = v.svf1.ic2eq;
         }
         else
         {
-            ladder.s0[j] = v.ladderState[0];
-            ladder.s1[j] = v.ladderState[1];
-            ladder.s2[j] = v.ladderState[2];
-            ladder.s3[j] = v.ladderState[3];
+            for (int stage = 0; stage < 4; ++stage)
+                states.f[stage][j] = v.ladderState[stage];
         }
 
         if constexpr (Type != 0 && Option)
         {
-            extra.ic1eq[j] = v.svf2.ic1eq;
-            extra.ic2eq[j] = v.svf2.ic2eq;
+            states.x[0][j] = v.svf2.ic1eq;
+            states.x[1][j] = v.svf2.ic2eq;
         }
 
         cutoffAt[j] = cutoffInputsOf (*set.run[j], v, s);
@@ -1296,33 +1353,53 @@ void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcep
         countdownAfter[j] = refreshSchedule (v.filterCountdown, n, refreshes[j]);
         anyRefresh |= refreshes[j];
     }
-    ladder.derive();
 
-    const auto refresh = [&] (int i)
+    lanes::HighPasses hp { load (states.hpCoef1), load (states.hpCoef2), load (states.hp1), load (states.hp2) };
+    lanes::Korg korg {};
+    lanes::Svf main {}, extra {};
+    lanes::Ladder ladder {};
+    if constexpr (Type == 0)
     {
-        for (int j = 0; j < set.used; ++j)
-        {
-            if (((refreshes[j] >> i) & 1) == 0)
-                continue;
-
-            const float cutoff = std::clamp (cutoffAt[j] (i), 0.0f, 10.0f);
-            if (cutoff == lastCutoff[j])
-                continue;
-
-            lastCutoff[j] = cutoff;
-            Voice& v = *set.voice[j];
-            v.setCutoff (cutoff, s);
-            loadCoefficients (j, v);
-        }
-
-        if constexpr (Type == 2)
-            ladder.derive();
-    };
+        korg.s1 = load (states.f[0]);
+        korg.s2 = load (states.f[1]);
+        korg.s3 = load (states.f[2]);
+    }
+    else if constexpr (Type == 1)
+    {
+        main.ic1eq = load (states.f[0]);
+        main.ic2eq = load (states.f[1]);
+    }
+    else
+    {
+        ladder.s0 = load (states.f[0]);
+        ladder.s1 = load (states.f[1]);
+        ladder.s2 = load (states.f[2]);
+        ladder.s3 = load (states.f[3]);
+    }
+    extra.ic1eq = load (states.x[0]);
+    extra.ic2eq = load (states.x[1]);
+    coefficients.giveTo<Type> (korg, main, ladder, extra);
 
     for (int i = 0; i < n;)
     {
         if ((anyRefresh >> i) & 1)
-            refresh (i);
+        {
+            for (int j = 0; j < set.used; ++j)
+            {
+                if (((refreshes[j] >> i) & 1) == 0)
+                    continue;
+
+                const float cutoff = std::clamp (cutoffAt[j] (i), 0.0f, 10.0f);
+                if (cutoff == lastCutoff[j])
+                    continue;
+
+                lastCutoff[j] = cutoff;
+                Voice& v = *set.voice[j];
+                v.setCutoff (cutoff, s);
+                coefficients.take<Type> (j, v);
+            }
+            coefficients.giveTo<Type> (korg, main, ladder, extra);
+        }
 
         const std::uint64_t later = i + 1 < 64 ? anyRefresh & (~std::uint64_t { 0 } << (i + 1)) : 0;
         const int next = later != 0 ? std::min (__builtin_ctzll (later), n) : n;
@@ -1345,46 +1422,76 @@ void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcep
 
     lanes::deinterleave (out, x, n);
 
+    lanes::store (states.hp1, hp.s1);
+    lanes::store (states.hp2, hp.s2);
+    if constexpr (Type == 0)
+    {
+        lanes::store (states.f[0], korg.s1);
+        lanes::store (states.f[1], korg.s2);
+        lanes::store (states.f[2], korg.s3);
+    }
+    else if constexpr (Type == 1)
+    {
+        lanes::store (states.f[0], main.ic1eq);
+        lanes::store (states.f[1], main.ic2eq);
+    }
+    else
+    {
+        lanes::store (states.f[0], ladder.s0);
+        lanes::store (states.f[1], ladder.s1);
+        lanes::store (states.f[2], ladder.s2);
+        lanes::store (states.f[3], ladder.s3);
+    }
+
+    int svfIndex = 0;
+    for (const lanes::Svf* f : { &main, &extra })
+    {
+        lanes::store (states.svf[svfIndex][0], f->lp);
+        lanes::store (states.svf[svfIndex][1], f->bp);
+        lanes::store (states.svf[svfIndex][2], f->hp);
+        ++svfIndex;
+    }
+    lanes::store (states.x[0], extra.ic1eq);
+    lanes::store (states.x[1], extra.ic2eq);
+
     for (int j = 0; j < set.used; ++j)
     {
         Voice& v = *set.voice[j];
-        v.hp1State = hp.s1[j];
-        v.hp2State = hp.s2[j];
+        v.hp1State = states.hp1[j];
+        v.hp2State = states.hp2[j];
         v.filterCountdown = countdownAfter[j];
 
-        const auto storeSvf = [j] (Svf& f, const lanes::Svf& lanes)
+        const auto storeSvf = [&states, j] (Svf& f, const float* ic1eq, const float* ic2eq, int which)
         {
-            f.ic1eq = lanes.ic1eq[j];
-            f.ic2eq = lanes.ic2eq[j];
-            f.lp = lanes.lp[j];
-            f.bp = lanes.bp[j];
-            f.hp = lanes.hp[j];
+            f.ic1eq = ic1eq[j];
+            f.ic2eq = ic2eq[j];
+            f.lp = states.svf[which][0][j];
+            f.bp = states.svf[which][1][j];
+            f.hp = states.svf[which][2][j];
         };
 
         if constexpr (Type == 0)
         {
-            v.k35Lpf1State = korg.s1[j];
-            v.k35Lpf2State = korg.s2[j];
-            v.k35Hpf3State = korg.s3[j];
+            v.k35Lpf1State = states.f[0][j];
+            v.k35Lpf2State = states.f[1][j];
+            v.k35Hpf3State = states.f[2][j];
         }
         else if constexpr (Type == 1)
         {
-            storeSvf (v.svf1, main);
+            storeSvf (v.svf1, states.f[0], states.f[1], 0);
         }
         else
         {
-            v.ladderState[0] = ladder.s0[j];
-            v.ladderState[1] = ladder.s1[j];
-            v.ladderState[2] = ladder.s2[j];
-            v.ladderState[3] = ladder.s3[j];
+            for (int stage = 0; stage < 4; ++stage)
+                v.ladderState[stage] = states.f[stage][j];
         }
 
         if constexpr (Type != 0 && Option)
-            storeSvf (v.svf2, extra);
+            storeSvf (v.svf2, states.x[0], states.x[1], 1);
     }
 }
 
-void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcept
+OVRA_TARGET_CLONES void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcept
 {
     const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
     switch (type * 2 + (s.filterOption ? 1 : 0))
