@@ -4,6 +4,7 @@
 
 #include "Lanes.h"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -96,6 +97,7 @@ void Voice::setCutoff (float cutoffPitch, const Settings& s) noexcept
 {
     const float cutoff = 440.0f * std::exp2 (cutoffPitch - 5.0f);
     setFilterCoefficients (s, prewarp (cutoff, s.sampleRate));
+    coefficientsSerial = 0;
 }
 
 void Voice::refreshFilter (const Settings& s) noexcept
@@ -508,22 +510,19 @@ struct CutoffInputs
 /** The selected filter type over a run, with the refresh of its coefficients every fourth
     sample; cutoffAt (i) is the cutoff input of sample i. */
 template <int Type, bool Option, typename CutoffAt>
-void runFilter (Voice& v, const float* in, float* out, int n, const Settings& s, CutoffAt cutoffAt) noexcept
+void runFilter (Voice& v, const float* in, float* out, int n, const Settings& s, std::uint64_t serial, CutoffAt cutoffAt) noexcept
 {
     Korg korg (v);
     Ladder ladder (v);
     SvfLowPass main (v.svf1);
     SvfLowPass extra (v.svf2);
 
-    float lastCutoff = std::numeric_limits<float>::quiet_NaN();
     auto refresh = [&] (int i)
     {
         const float cutoff = std::clamp (cutoffAt (i), 0.0f, 10.0f);
-        if (cutoff == lastCutoff)
+        if (! v.moveCutoff (cutoff, s, serial))
             return;
 
-        lastCutoff = cutoff;
-        v.setCutoff (cutoff, s);
         if constexpr (Type == 0)
             korg.load (v);
         else if constexpr (Type == 1)
@@ -1043,19 +1042,19 @@ CutoffInputs cutoffInputsOf (const Run& r, const Voice& v, const Settings& s) no
 }
 
 /** The filter over the run's high-passed mix. */
-OVRA_ALWAYS_INLINE void runVoiceFilter (Run& r, Voice& v, const Settings& s) noexcept
+OVRA_ALWAYS_INLINE void runVoiceFilter (Run& r, Voice& v, const Settings& s, std::uint64_t serial) noexcept
 {
     const CutoffInputs cutoffAt = cutoffInputsOf (r, v, s);
     const int m = r.m;
     const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
     switch (type * 2 + (s.filterOption ? 1 : 0))
     {
-        case 0:  runFilter<0, false> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
-        case 1:  runFilter<0, true> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
-        case 2:  runFilter<1, false> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
-        case 3:  runFilter<1, true> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
-        case 4:  runFilter<2, false> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
-        default: runFilter<2, true> (v, r.hpOut, r.filterOut, m, s, cutoffAt); break;
+        case 0:  runFilter<0, false> (v, r.hpOut, r.filterOut, m, s, serial, cutoffAt); break;
+        case 1:  runFilter<0, true> (v, r.hpOut, r.filterOut, m, s, serial, cutoffAt); break;
+        case 2:  runFilter<1, false> (v, r.hpOut, r.filterOut, m, s, serial, cutoffAt); break;
+        case 3:  runFilter<1, true> (v, r.hpOut, r.filterOut, m, s, serial, cutoffAt); break;
+        case 4:  runFilter<2, false> (v, r.hpOut, r.filterOut, m, s, serial, cutoffAt); break;
+        default: runFilter<2, true> (v, r.hpOut, r.filterOut, m, s, serial, cutoffAt); break;
     }
 }
 
@@ -1143,7 +1142,7 @@ bool renderRun (Voice& v, float* mix, int from, int n, bool finalRun, Osc1ALink&
     runControls (r, v, s, k, c);
     runSources (r, v, link, s, k);
     runHighPasses (r, v);
-    runVoiceFilter (r, v, s);
+    runVoiceFilter (r, v, s, k.serial);
     runAmplifier (r, mix, k);
     keepLastSample (r, v, link);
 
@@ -1291,7 +1290,7 @@ struct LaneStates
 /** The high passes and the filter of a lane set, each lane the scalar path's operations on its
     voice, the coefficients refreshed lane by lane on the samples that voice's countdown gives. */
 template <int Type, bool Option>
-OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcept
+OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s, std::uint64_t serial) noexcept
 {
     using lanes::Float4;
     using lanes::load;
@@ -1312,7 +1311,6 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
     LaneCoefficients coefficients;
     LaneStates states;
     CutoffInputs cutoffAt[4];
-    float lastCutoff[4];
     std::int32_t countdownAfter[4] = {};
     std::uint64_t refreshes[4] = {}, anyRefresh = 0;
 
@@ -1349,7 +1347,6 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
         }
 
         cutoffAt[j] = cutoffInputsOf (*set.run[j], v, s);
-        lastCutoff[j] = std::numeric_limits<float>::quiet_NaN();
         countdownAfter[j] = refreshSchedule (v.filterCountdown, n, refreshes[j]);
         anyRefresh |= refreshes[j];
     }
@@ -1390,13 +1387,9 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
                     continue;
 
                 const float cutoff = std::clamp (cutoffAt[j] (i), 0.0f, 10.0f);
-                if (cutoff == lastCutoff[j])
-                    continue;
-
-                lastCutoff[j] = cutoff;
                 Voice& v = *set.voice[j];
-                v.setCutoff (cutoff, s);
-                coefficients.take<Type> (j, v);
+                if (v.moveCutoff (cutoff, s, serial))
+                    coefficients.take<Type> (j, v);
             }
             coefficients.giveTo<Type> (korg, main, ladder, extra);
         }
@@ -1491,17 +1484,17 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
     }
 }
 
-OVRA_TARGET_CLONES void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s) noexcept
+OVRA_TARGET_CLONES void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s, std::uint64_t serial) noexcept
 {
     const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
     switch (type * 2 + (s.filterOption ? 1 : 0))
     {
-        case 0:  runFiltersSideBySide<0, false> (set, n, s); break;
-        case 1:  runFiltersSideBySide<0, true> (set, n, s); break;
-        case 2:  runFiltersSideBySide<1, false> (set, n, s); break;
-        case 3:  runFiltersSideBySide<1, true> (set, n, s); break;
-        case 4:  runFiltersSideBySide<2, false> (set, n, s); break;
-        default: runFiltersSideBySide<2, true> (set, n, s); break;
+        case 0:  runFiltersSideBySide<0, false> (set, n, s, serial); break;
+        case 1:  runFiltersSideBySide<0, true> (set, n, s, serial); break;
+        case 2:  runFiltersSideBySide<1, false> (set, n, s, serial); break;
+        case 3:  runFiltersSideBySide<1, true> (set, n, s, serial); break;
+        case 4:  runFiltersSideBySide<2, false> (set, n, s, serial); break;
+        default: runFiltersSideBySide<2, true> (set, n, s, serial); break;
     }
 }
 #endif
@@ -1510,6 +1503,9 @@ OVRA_TARGET_CLONES void runFiltersSideBySide (const LaneSet& set, int n, const S
 
 VoiceConstants::VoiceConstants (const Settings& s) noexcept
 {
+    static std::atomic<std::uint64_t> made { 0 };
+    serial = made.fetch_add (1, std::memory_order_relaxed) + 1;
+
     const float sr = s.sampleRate;
     sampleRate = sr;
     glideCoef = s.glideOn ? 1.0f - onePolePole (s.portamentoHz, sr) : 0.0f;
@@ -1708,11 +1704,11 @@ void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start
             if (set.used == 1)
             {
                 runHighPasses (*set.run[0], *set.voice[0]);
-                runVoiceFilter (*set.run[0], *set.voice[0], s);
+                runVoiceFilter (*set.run[0], *set.voice[0], s, k.serial);
             }
             else if (set.used > 1)
             {
-                runFiltersSideBySide (set, len, s);
+                runFiltersSideBySide (set, len, s, k.serial);
             }
             set.used = 0;
         };
@@ -1736,7 +1732,7 @@ void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start
             }
 #endif
             runHighPasses (r, v);
-            runVoiceFilter (r, v, s);
+            runVoiceFilter (r, v, s, k.serial);
         }
 #if OVRA_LANES
         flush();
@@ -1771,12 +1767,12 @@ float Voice::tickFilter (float x, const Settings& s) noexcept
     const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
     switch (type * 2 + (s.filterOption ? 1 : 0))
     {
-        case 0:  runFilter<0, false> (*this, &x, &out, 1, s, noCutoff); break;
-        case 1:  runFilter<0, true> (*this, &x, &out, 1, s, noCutoff); break;
-        case 2:  runFilter<1, false> (*this, &x, &out, 1, s, noCutoff); break;
-        case 3:  runFilter<1, true> (*this, &x, &out, 1, s, noCutoff); break;
-        case 4:  runFilter<2, false> (*this, &x, &out, 1, s, noCutoff); break;
-        default: runFilter<2, true> (*this, &x, &out, 1, s, noCutoff); break;
+        case 0:  runFilter<0, false> (*this, &x, &out, 1, s, 0, noCutoff); break;
+        case 1:  runFilter<0, true> (*this, &x, &out, 1, s, 0, noCutoff); break;
+        case 2:  runFilter<1, false> (*this, &x, &out, 1, s, 0, noCutoff); break;
+        case 3:  runFilter<1, true> (*this, &x, &out, 1, s, 0, noCutoff); break;
+        case 4:  runFilter<2, false> (*this, &x, &out, 1, s, 0, noCutoff); break;
+        default: runFilter<2, true> (*this, &x, &out, 1, s, 0, noCutoff); break;
     }
     filterCountdown = countdown;
     return out;

@@ -89,6 +89,8 @@ struct VoiceConstants
 {
     explicit VoiceConstants (const Settings& s) noexcept;
 
+    /** Tells one set of settings from another: a new serial for every VoiceConstants made. */
+    std::uint64_t serial;
     float sampleRate, glideCoef, autobendCoef, highPassCoef, lfo1Inc, lfo2Inc;
     float driveGain, driveLimit;
     Envelope::Rates env1, env2;
@@ -150,6 +152,9 @@ struct Voice
     Envelope env2;
     bool env2PrevGate = false;
     std::int32_t filterCountdown = 0;
+    // The cutoff, and the settings (by serial), the filter's coefficients were last worked out for.
+    float coefficientsCutoff = 0.0f;
+    std::uint64_t coefficientsSerial = 0;
 
     /** Starts the voice on a note, or re-pitches it when legato. */
     void noteOn (int newNote, const Settings& s, bool legato) noexcept;
@@ -169,6 +174,20 @@ struct Voice
     float cutoffInput (const Settings& s) const noexcept;
     /** The selected filter type's coefficients for a cutoff pitch of 0..10. */
     void setCutoff (float cutoffPitch, const Settings& s) noexcept;
+    /** As setCutoff, unless the coefficients already are those of this cutoff under the settings
+        with this serial (see VoiceConstants), which would give them again bit for bit. Returns
+        whether it set them. */
+    bool moveCutoff (float cutoffPitch, const Settings& s, std::uint64_t settingsSerial) noexcept
+    {
+        // -0 and +0 compare equal, and give the same coefficients.
+        if (cutoffPitch == coefficientsCutoff && settingsSerial == coefficientsSerial && settingsSerial != 0)
+            return false;
+
+        setCutoff (cutoffPitch, s);
+        coefficientsCutoff = cutoffPitch;
+        coefficientsSerial = settingsSerial;
+        return true;
+    }
     /** Both of the above: what every fourth sample does. */
     void refreshFilter (const Settings& s) noexcept;
     void setFilterCoefficients (const Settings& s, float g) noexcept;
