@@ -488,25 +488,6 @@ struct SvfLowPass
     void store (Svf& dst) const noexcept { dst = f; }
 };
 
-/** A run's cutoff input per sample, from the arrays the earlier stages filled. */
-struct CutoffInputs
-{
-    const Settings* s = nullptr;
-    const float *lfo1, *lfo2, *env1, *env2;
-    float start = 0.0f;                 // the oscillator's output before the run
-    const float* heard = nullptr;       // its outputs, when worked out every sample
-    int special = -1;                   // a sample that reads specialValue instead of start
-    float specialValue = 0.0f;
-
-    OVRA_ALWAYS_INLINE float operator() (int i) const noexcept
-    {
-        const float oscPrev = i == special ? specialValue
-                            : heard != nullptr && i > 0 ? heard[i - 1]
-                                                        : start;
-        return cutoffFrom (*s, oscPrev, lfo1[i], lfo2[i], env1[i], env2[i]);
-    }
-};
-
 /** The selected filter type over a run, with the refresh of its coefficients every fourth
     sample; cutoffAt (i) is the cutoff input of sample i. */
 template <int Type, bool Option, typename CutoffAt>
@@ -611,6 +592,7 @@ struct Run
     float out1B[maxRun + slack], widthB[maxRun + slack];
     float phaseA[maxRun + slack], out1A[maxRun + slack];
     float out2[maxRun + slack], fmSource[maxRun + slack], width2[maxRun + slack];
+    float cutoffIn[maxRun + slack], oscPrev[maxRun + slack];
     float mixerOut[maxRun + slack], hpOut[maxRun + slack], filterOut[maxRun + slack];
 };
 
@@ -1006,45 +988,63 @@ OVRA_ALWAYS_INLINE void runHighPasses (Run& r, Voice& v) noexcept
     v.hp2State = hp2;
 }
 
-/** The filter's cutoff input per sample. It reads each oscillator's output as the voice held it
-    at the end of the previous sample: an unheard output is only ever the one the run started
-    with, or Osc1A's as worked out for Osc2's phase modulation on the same sample. */
-CutoffInputs cutoffInputsOf (const Run& r, const Voice& v, const Settings& s) noexcept
+/** The filter's cutoff input for each sample, before it is held to 0..10. It reads each
+    oscillator's output as the voice held it at the end of the previous sample: an unheard output
+    is only ever the one the run started with, or Osc1A's as worked out for Osc2's phase
+    modulation on the same sample. */
+OVRA_ALWAYS_INLINE void runCutoffInputs (Run& r, const Voice& v, const Settings& s) noexcept
 {
-    // oscPrev of sample i: from the array where the oscillator is heard, else the value the run
-    // started with, except on one sample that reads Osc1A as Osc2's modulation made it.
+    // The oscillator's output before each sample: from its array where it is heard, else the
+    // value the run started with, except on one sample that reads Osc1A as Osc2's modulation
+    // made it.
+    const int m = r.m;
     const bool fmFromOsc1A = s.osc2FmSource == 0;
-    CutoffInputs cutoffAt { &s, r.lfo1, r.lfo2, r.env1, r.env2 };
+    float start;
+    const float* heard = nullptr;
+    int special = -1;
+    float specialValue = 0.0f;
+
     const int source = s.filterOscModSource;
     if (source == 0)
     {
-        cutoffAt.start = v.osc1AOut;
+        start = v.osc1AOut;
         if (r.osc1AHeard)
-            cutoffAt.heard = r.out1A;
+            heard = r.out1A;
         else if (fmFromOsc1A && r.osc2Heard)
-            cutoffAt.start = r.fmSource[0], cutoffAt.heard = r.fmSource + 1;
+            start = r.fmSource[0], heard = r.fmSource + 1;
         else if (fmFromOsc1A && r.lastKept)
-            cutoffAt.special = r.last, cutoffAt.specialValue = r.fmSource[r.last];
+            special = r.last, specialValue = r.fmSource[r.last];
     }
     else if (source == 1)
     {
-        cutoffAt.start = v.osc1BOut;
-        cutoffAt.heard = r.out1B;
+        start = v.osc1BOut;
+        heard = r.out1B;
     }
     else
     {
-        cutoffAt.start = v.osc2Out;
+        start = v.osc2Out;
         if (r.osc2Heard)
-            cutoffAt.heard = r.out2;
+            heard = r.out2;
     }
 
-    return cutoffAt;
+    float* prev = r.oscPrev;
+    prev[0] = start;
+    if (heard != nullptr)
+        std::copy (heard, heard + m - 1, prev + 1);
+    else
+        fillRun (prev, 1, m, start);
+    if (special >= 0)
+        prev[special] = specialValue;
+
+    const CutoffKnobs knobs (s);
+    for (int i = 0; i < m; ++i)
+        r.cutoffIn[i] = cutoffFrom (knobs, prev[i], r.lfo1[i], r.lfo2[i], r.env1[i], r.env2[i]);
 }
 
 /** The filter over the run's high-passed mix. */
 OVRA_ALWAYS_INLINE void runVoiceFilter (Run& r, Voice& v, const Settings& s, std::uint64_t serial) noexcept
 {
-    const CutoffInputs cutoffAt = cutoffInputsOf (r, v, s);
+    const auto cutoffAt = [&r] (int i) { return r.cutoffIn[i]; };
     const int m = r.m;
     const int type = s.filterType == 0 ? 0 : s.filterType == 1 ? 1 : 2;
     switch (type * 2 + (s.filterOption ? 1 : 0))
@@ -1127,6 +1127,7 @@ void runSources (Run& r, Voice& v, Osc1ALink& link, const Settings& s, const Voi
     runOsc1A (r, v, s, k);
     runOsc2 (r, v, s, k, link);
     runMixer (r, s);
+    runCutoffInputs (r, v, s);
 }
 
 /** One run of n samples from index from, stage by stage; false when the voice freed itself in
@@ -1310,7 +1311,6 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
 
     LaneCoefficients coefficients;
     LaneStates states;
-    CutoffInputs cutoffAt[4];
     std::int32_t countdownAfter[4] = {};
     std::uint64_t refreshes[4] = {}, anyRefresh = 0;
 
@@ -1346,7 +1346,6 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
             states.x[1][j] = v.svf2.ic2eq;
         }
 
-        cutoffAt[j] = cutoffInputsOf (*set.run[j], v, s);
         countdownAfter[j] = refreshSchedule (v.filterCountdown, n, refreshes[j]);
         anyRefresh |= refreshes[j];
     }
@@ -1386,7 +1385,7 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
                 if (((refreshes[j] >> i) & 1) == 0)
                     continue;
 
-                const float cutoff = std::clamp (cutoffAt[j] (i), 0.0f, 10.0f);
+                const float cutoff = std::clamp (set.run[j]->cutoffIn[i], 0.0f, 10.0f);
                 Voice& v = *set.voice[j];
                 if (v.moveCutoff (cutoff, s, serial))
                     coefficients.take<Type> (j, v);

@@ -65,15 +65,34 @@ inline float pulseWidth (int source, float lfo, float env1Level, float widthKnob
     return std::clamp (raw * 0.1f, 0.03f, 0.97f);
 }
 
+/** The knobs that set the cutoff, taken out of the settings so a loop over samples keeps them
+    in registers. */
+struct CutoffKnobs
+{
+    explicit CutoffKnobs (const Settings& s) noexcept
+        : oscMod (s.filterOscMod), freq (s.filterFreq), lfo2Mod (s.filterLfo2Mod), lfo1Mod (s.filterLfo1Mod),
+          env2Mod (s.filterEnv2Mod), env1Mod (s.filterEnv1Mod),
+          env2Negative (s.filterEnv2Negative), env1Negative (s.filterEnv1Negative) {}
+
+    float oscMod, freq, lfo2Mod, lfo1Mod, env2Mod, env1Mod;
+    bool env2Negative, env1Negative;
+};
+
 /** The cutoff in pitch units (5 = 440 Hz) from its sources, before it is held to 0..10. oscPrev
     is the chosen oscillator's output of the previous sample. */
+inline float cutoffFrom (const CutoffKnobs& c, float oscPrev, float lfo1Out, float lfo2Out,
+                         float env1Level, float env2Level) noexcept
+{
+    return c.oscMod * oscPrev * 0.1f + c.freq
+         + c.lfo2Mod * lfo2Out * 0.1f + c.lfo1Mod * lfo1Out * 0.1f
+         + envelopeMod (env2Level, c.env2Negative, c.env2Mod)
+         + envelopeMod (env1Level, c.env1Negative, c.env1Mod);
+}
+
 inline float cutoffFrom (const Settings& s, float oscPrev, float lfo1Out, float lfo2Out,
                          float env1Level, float env2Level) noexcept
 {
-    return s.filterOscMod * oscPrev * 0.1f + s.filterFreq
-         + s.filterLfo2Mod * lfo2Out * 0.1f + s.filterLfo1Mod * lfo1Out * 0.1f
-         + envelopeMod (env2Level, s.filterEnv2Negative, s.filterEnv2Mod)
-         + envelopeMod (env1Level, s.filterEnv1Negative, s.filterEnv1Mod);
+    return cutoffFrom (CutoffKnobs (s), oscPrev, lfo1Out, lfo2Out, env1Level, env2Level);
 }
 
 /** Amplifier gain for an envelope level: (level / 10)^2, held to 0..1. */
