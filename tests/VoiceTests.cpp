@@ -81,6 +81,17 @@ double phaseStep (float before, float after)
     return d < 0.0 ? d + 1.0 : d;
 }
 
+/** The same bits, or both NaN: what a vectorised run must give against its scalar formula. */
+bool sameFloat (float a, float b)
+{
+    if (std::isnan (a) || std::isnan (b))
+        return std::isnan (a) && std::isnan (b);
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+
 /** The pitch (octaves) that a phase increment plays at sampleRate. */
 double pitchOfIncrement (double inc, double sampleRate)
 {
@@ -392,6 +403,19 @@ TEST (OscWave, FootageRunMatchesTheMixSampleBySample)
         incs.push_back (next() % 4 == 0 ? incChoices[next() % 10] : incChoices[next() % 5]);
     }
 
+    // Every phase a multiple of 1/1024 against increments that are powers of two: each footage's
+    // phase then lands exactly on 0, dt, 1 - dt and the far edge's dt and 1 - dt, where the tests
+    // for a plain sample flip. Also increments that put a footage just under and at half the
+    // sample rate, and tiny ones whose t / dt overflows.
+    const float exactIncs[] = { 0x1p-8f, 0x1p-10f, 0x1p-12f, std::nextafter (0.5f / 32.0f, 0.0f), 0.5f / 32.0f,
+                                std::nextafter (0.25f, 0.0f), 1e-30f, std::numeric_limits<float>::denorm_min() };
+    for (float inc : exactIncs)
+        for (int j = 0; j <= 1024; ++j)
+        {
+            phases.push_back (static_cast<float> (j) / 1024.0f);
+            incs.push_back (inc);
+        }
+
     const float levelSets[][5] = { { 6, 6, 6, 6, 6 }, { 10, 0, -1, 3.3f, 0.1f }, { 0, 0, 0, 0, 7 } };
     for (bool triangle : { false, true })
         for (const auto& levels : levelSets)
@@ -403,13 +427,8 @@ TEST (OscWave, FootageRunMatchesTheMixSampleBySample)
                     for (int i = 0; i < n; ++i)
                     {
                         const float one = footageMix (phases[from + i], incs[from + i], levels, triangle);
-                        std::uint32_t a, b;
-                        std::memcpy (&a, &run[i], sizeof a);
-                        std::memcpy (&b, &one, sizeof b);
-                        if (std::isnan (one))
-                            ASSERT_TRUE (std::isnan (run[i]));
-                        else
-                            ASSERT_EQ (a, b) << phases[from + i] << " " << incs[from + i] << " " << triangle;
+                        ASSERT_TRUE (sameFloat (run[i], one))
+                            << run[i] << " vs " << one << " at " << phases[from + i] << " " << incs[from + i] << " " << triangle;
                     }
                 }
 }
