@@ -55,6 +55,12 @@ __attribute__ ((noinline)) void oscBufferScalar (float* out, const Sweep& sweep,
         out[i] = Ovra::oscWave (wave, sweep.phase[i], sweep.inc[i], sweep.width[i]);
 }
 
+__attribute__ ((noinline)) void oscBufferRun (float* out, const Sweep& sweep, int wave)
+{
+    for (int start = 0; start < samples; start += chunk)
+        Ovra::oscWaveRun (out + start, sweep.phase.data() + start, sweep.inc.data() + start, sweep.width.data() + start, chunk, wave);
+}
+
 void footageRun (benchmark::State& state, bool triangle)
 {
     // Levels all up and a master phase such that the 2' footage (32 times the master) steps by
@@ -73,7 +79,8 @@ void footageRun (benchmark::State& state, bool triangle)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void waveScalar (benchmark::State& state, int wave)
+template <bool Run>
+void waveBench (benchmark::State& state, int shape)
 {
     // Osc2 an octave above a high note: an edge every 25 samples or so.
     const Sweep sweep (0.04f, 0.06f);
@@ -81,7 +88,10 @@ void waveScalar (benchmark::State& state, int wave)
 
     for (auto _ : state)
     {
-        oscBufferScalar (out.data(), sweep, wave);
+        if constexpr (Run)
+            oscBufferRun (out.data(), sweep, shape);
+        else
+            oscBufferScalar (out.data(), sweep, shape);
         benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();
     }
@@ -103,8 +113,11 @@ const bool registered = []
     fixed (benchmark::RegisterBenchmark ("Osc/footageMixRun/square", footageRun, false));
 
     const char* waveNames[] = { "triangle", "saw", "square", "pulse" };
-    for (int wave = 0; wave < 4; ++wave)
-        fixed (benchmark::RegisterBenchmark ((std::string ("Osc/oscWave/") + waveNames[wave]).c_str(), waveScalar, wave));
+    for (int shape = 0; shape < 4; ++shape)
+    {
+        fixed (benchmark::RegisterBenchmark ((std::string ("Osc/oscWave/") + waveNames[shape]).c_str(), waveBench<false>, shape));
+        fixed (benchmark::RegisterBenchmark ((std::string ("Osc/oscWaveRun/") + waveNames[shape]).c_str(), waveBench<true>, shape));
+    }
 
     return true;
 }();

@@ -294,6 +294,14 @@ OVRA_ALWAYS_INLINE Float4 pulseWave4 (Float4 t, Float4 dt, Float4 w) noexcept
     return all4 (plain) ? wave : select4 (plain, wave, pulseCorrected4 (t, dt, w));
 }
 
+/** sawWave on four lanes, as triangleWave4. */
+OVRA_ALWAYS_INLINE Float4 sawWave4 (Float4 t, Float4 dt) noexcept
+{
+    const Float4 ramp = 2.0f * t - 1.0f;
+    const Int4 plain = (dt > 0.0f) & (t >= dt) & (t <= 1.0f - dt);
+    return all4 (plain) ? ramp * 5.0f : select4 (plain, ramp * 5.0f, (ramp - polyBlep4 (t, dt)) * 5.0f);
+}
+
 /** footageWave on four samples. The plain sample is looked for where the footage's phase is
     in frac's range; out of it, where the phase is +0 or NaN, the corrected formula works it out. */
 template <bool Triangle>
@@ -370,6 +378,57 @@ inline void footageMixRun (float* out, const float* masterPhase, const float* ma
                 continue;
             out[i] += footageWave (masterPhase[i], inc, multiple, triangle) * level * 0.1f;
         }
+    }
+}
+
+/** oscWave over n samples, out[i] = oscWave (Wave, phase[i], inc[i], width[i]) bit for bit.
+    width is read only for a pulse (Wave other than 0, 1 and 2) and may be null otherwise;
+    out may be one of the inputs. */
+template <int Wave>
+inline void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n) noexcept
+{
+    constexpr bool pulse = Wave < 0 || Wave > 2;
+    int i = 0;
+#if defined (__GNUC__) || defined (__clang__)
+    using detail::Float4;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 t, dt, wave;
+        std::memcpy (&t, phase + i, sizeof t);
+        std::memcpy (&dt, inc + i, sizeof dt);
+
+        if constexpr (Wave == 0)
+        {
+            wave = detail::triangleWave4 (t, dt);
+        }
+        else if constexpr (Wave == 1)
+        {
+            wave = detail::sawWave4 (t, dt);
+        }
+        else
+        {
+            Float4 w = Float4 {} + 0.5f;
+            if constexpr (pulse)
+                std::memcpy (&w, width + i, sizeof w);
+            wave = detail::pulseWave4 (t, dt, w);
+        }
+
+        std::memcpy (out + i, &wave, sizeof wave);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = oscWave (Wave, phase[i], inc[i], pulse ? width[i] : 0.5f);
+}
+
+/** oscWaveRun for a wave chosen at run time. */
+inline void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n, int wave) noexcept
+{
+    switch (wave)
+    {
+        case 0:  oscWaveRun<0> (out, phase, inc, width, n); break;
+        case 1:  oscWaveRun<1> (out, phase, inc, width, n); break;
+        case 2:  oscWaveRun<2> (out, phase, inc, width, n); break;
+        default: oscWaveRun<3> (out, phase, inc, width, n); break;
     }
 }
 

@@ -433,6 +433,72 @@ TEST (OscWave, FootageRunMatchesTheMixSampleBySample)
                 }
 }
 
+TEST (OscWave, RunMatchesTheWaveSampleBySample)
+{
+    // Each sample's phase is drawn at random, on a grid, on or beside an edge of its own
+    // increment and width (where the tests for a plain sample flip), or out of the usual range;
+    // the increments run from 0 and denormal to half the sample rate and past it, negative and
+    // non-finite.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float incChoices[] = { 1e-4f, 0.003f, 0.02f, 0.0625f, 0.25f, std::nextafter (0.5f, 0.0f), 0.5f, 0.7f,
+                                 0.0f, -0.0f, 1e-30f, std::numeric_limits<float>::denorm_min(), -0.01f, nan, inf, -inf };
+    const float oddPhases[] = { -0.0f, -0.3f, 1.7f, 8388607.5f, 3e7f, 1e30f, -inf, inf, nan };
+    std::uint32_t lcgState = 11;
+    const auto next = [&lcgState] { lcgState = lcgState * 1664525u + 1013904223u; return lcgState >> 8; };
+    const auto unit = [&next] { return static_cast<float> (next()) / 16777216.0f; };
+
+    std::vector<float> phases, incs, widths;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const float inc = next() % 3 == 0 ? incChoices[next() % 16] : incChoices[next() % 5];
+        float width = 0.03f + 0.94f * unit();
+        if (next() % 16 == 0)
+            width = next() % 2 == 0 ? nan : 0.5f;
+
+        const float edges[] = { 0.0f, inc, 1.0f - inc, 0.5f - inc, 0.5f + inc, width, width - inc, width + inc, 1.0f };
+        float phase = unit();
+        switch (next() % 6)
+        {
+            case 0:  phase = static_cast<float> (next() % 65) / 64.0f; break;
+            case 1:  phase = edges[next() % 9]; break;
+            case 2:  phase = std::nextafter (edges[next() % 9], next() % 2 == 0 ? 2.0f : -2.0f); break;
+            case 3:  phase = oddPhases[next() % 9]; break;
+            default: break;
+        }
+
+        phases.push_back (phase);
+        incs.push_back (inc);
+        widths.push_back (width);
+    }
+
+    struct Case { int wave; bool readsWidth; };
+    const Case cases[] = { { 0, false }, { 1, false }, { 2, false }, { 3, true }, { 9, true } };
+    for (const auto& c : cases)
+        for (int n : { 1, 3, 4, 7, 64 })
+            for (size_t from = 0; from + static_cast<size_t> (n) <= phases.size(); from += static_cast<size_t> (n))
+            {
+                float run[64];
+                oscWaveRun (run, phases.data() + from, incs.data() + from, c.readsWidth ? widths.data() + from : nullptr, n, c.wave);
+                for (int i = 0; i < n; ++i)
+                {
+                    const size_t k = from + static_cast<size_t> (i);
+                    const float one = oscWave (c.wave, phases[k], incs[k], widths[k]);
+                    ASSERT_TRUE (sameFloat (run[i], one)) << "wave " << c.wave << ": " << run[i] << " vs " << one
+                                                          << " at " << phases[k] << " " << incs[k] << " " << widths[k];
+                }
+
+                // Written over its own phases, as a caller short of buffers may.
+                std::copy (phases.begin() + static_cast<std::ptrdiff_t> (from), phases.begin() + static_cast<std::ptrdiff_t> (from) + n, run);
+                oscWaveRun (run, run, incs.data() + from, c.readsWidth ? widths.data() + from : nullptr, n, c.wave);
+                for (int i = 0; i < n; ++i)
+                {
+                    const size_t k = from + static_cast<size_t> (i);
+                    ASSERT_TRUE (sameFloat (run[i], oscWave (c.wave, phases[k], incs[k], widths[k]))) << "in place, wave " << c.wave;
+                }
+            }
+}
+
 TEST (FastTanh, StaysWithinTwoUlpsOfTheExactCurve)
 {
     // Every 61st float from 0 to infinity, both signs, against double precision: the small
