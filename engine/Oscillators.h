@@ -432,6 +432,26 @@ inline void oscWaveRun (float* out, const float* phase, const float* inc, const 
     }
 }
 
+/** Osc2's phase-modulated phase over n samples, out[i] = frac (src[i] * fm * 0.1f * 0.1f + phase[i])
+    bit for bit; out may be one of the inputs. */
+inline void fmPhaseRun (float* out, const float* src, const float* phase, float fm, int n) noexcept
+{
+    int i = 0;
+#if defined (__GNUC__) || defined (__clang__)
+    using detail::Float4;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 x, p;
+        std::memcpy (&x, src + i, sizeof x);
+        std::memcpy (&p, phase + i, sizeof p);
+        const Float4 t = detail::frac4 (x * fm * 0.1f * 0.1f + p);
+        std::memcpy (out + i, &t, sizeof t);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = frac (src[i] * fm * 0.1f * 0.1f + phase[i]);
+}
+
 /** Phase increment for a pitch in octaves (5 = 440 Hz), held at half the sample rate. */
 inline float oscIncrement (float pitch, float sampleRate) noexcept
 {

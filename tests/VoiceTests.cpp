@@ -499,6 +499,44 @@ TEST (OscWave, RunMatchesTheWaveSampleBySample)
             }
 }
 
+TEST (OscWave, FmPhaseRunMatchesFracSampleBySample)
+{
+    // Sums just under and over 0 and 1, at and past 2^23, denormal and non-finite, from depths
+    // of 0, -0, small, huge and non-finite.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float oddPhases[] = { -0.0f, 0.0f, 0.99999994f, -1e-9f, 1.0f, -1.0f, 8388607.5f, 8388608.0f, -8388609.0f,
+                                3e7f, -1e30f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                                inf, -inf, nan };
+    const float oddSources[] = { 0.0f, -0.0f, 5.0f, -5.0f, 1e-40f, 1e30f, inf, nan };
+    std::uint32_t lcgState = 13;
+    const auto next = [&lcgState] { lcgState = lcgState * 1664525u + 1013904223u; return lcgState >> 8; };
+    const auto unit = [&next] { return static_cast<float> (next()) / 16777216.0f; };
+
+    // First the sums of -0, whose frac is +0, then random sources and phases.
+    std::vector<float> sources { -0.0f, 0.0f, -0.0f, 0.0f }, phases { -0.0f, -0.0f, 0.0f, 0.0f };
+    for (int i = 0; i < 3000; ++i)
+    {
+        sources.push_back (next() % 4 == 0 ? oddSources[next() % 8] : 10.0f * unit() - 5.0f);
+        phases.push_back (next() % 4 == 0 ? oddPhases[next() % 16] : unit());
+    }
+
+    for (float fm : { 0.0f, -0.0f, 5.0f, -3.7f, 1e30f, inf, nan })
+        for (int n : { 1, 3, 4, 7, 64 })
+            for (size_t from = 0; from + static_cast<size_t> (n) <= phases.size(); from += static_cast<size_t> (n))
+            {
+                float run[64];
+                fmPhaseRun (run, sources.data() + from, phases.data() + from, fm, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const size_t k = from + static_cast<size_t> (i);
+                    const float one = frac (sources[k] * fm * 0.1f * 0.1f + phases[k]);
+                    ASSERT_TRUE (sameFloat (run[i], one)) << run[i] << " vs " << one << " from " << sources[k]
+                                                          << " " << fm << " " << phases[k];
+                }
+            }
+}
+
 TEST (FastTanh, StaysWithinTwoUlpsOfTheExactCurve)
 {
     // Every 61st float from 0 to infinity, both signs, against double precision: the small
