@@ -152,45 +152,6 @@ inline float footageMix (float masterPhase, float masterInc, const float (&level
 
 namespace detail
 {
-/** frac for |x| < 2^23 without a branch; other inputs give something, and are left to frac. */
-OVRA_ALWAYS_INLINE float fracInRange (float x) noexcept
-{
-    const float inRange = std::abs (x) < 8388608.0f ? x : 0.0f;
-    float whole = static_cast<float> (static_cast<std::int32_t> (inRange));
-    whole = whole > x ? whole - 1.0f : whole;
-    return (x - whole) + 0.0f;
-}
-
-/** One footage's wave at sample i, in the common case where both corrections are 0;
-    false when footageWave must work it out. */
-template <bool Triangle>
-OVRA_ALWAYS_INLINE bool plainFootage (float& wave, float phase, float inc, float multiple) noexcept
-{
-    const float dt = multiple * inc;
-    const float x = multiple * phase + 0.5f;
-    const float p = fracInRange (x);
-    bool plain = std::abs (x) < 8388608.0f && dt > 0.0f;
-
-    if constexpr (Triangle)
-    {
-        float opposite = p + 0.5f;
-        opposite = opposite >= 1.0f ? opposite - 1.0f : opposite;
-        plain = plain & (p >= dt) & (p <= 1.0f - dt) & (opposite >= dt) & (opposite <= 1.0f - dt);
-        wave = (1.0f - 4.0f * std::abs (p - 0.5f)) * 5.0f;
-    }
-    else
-    {
-        // p lies in 0 .. 1, so p - 0.25 is in range.
-        const float t = fracInRange (p - 0.25f);
-        float falling = t - 0.5f + 1.0f;
-        falling = falling >= 1.0f ? falling - 1.0f : falling;
-        plain = plain & (t >= dt) & (t <= 1.0f - dt) & (falling >= dt) & (falling <= 1.0f - dt);
-        wave = ((t < 0.5f ? 1.0f : -1.0f) - (2.0f * 0.5f - 1.0f)) * 5.0f;
-    }
-
-    return plain;
-}
-
 #if defined (__GNUC__) || defined (__clang__)
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
@@ -205,44 +166,185 @@ OVRA_ALWAYS_INLINE Float4 abs4 (Float4 x) noexcept
     return (Float4) ((Int4) x & 0x7fffffff);
 }
 
-/** fracInRange on four values: the same operations, each rounded the same way. */
-OVRA_ALWAYS_INLINE Float4 fracInRange4 (Float4 x) noexcept
+/** True when every lane of a comparison's mask is set. */
+OVRA_ALWAYS_INLINE bool all4 (Int4 mask) noexcept
+{
+#if defined (__SSE__)
+    return __builtin_ia32_movmskps ((Float4) mask) == 15;
+#else
+    std::uint64_t bits[2];
+    std::memcpy (bits, &mask, sizeof mask);
+    return (bits[0] & bits[1]) == ~std::uint64_t {};
+#endif
+}
+
+/** x where mask is set, else +0. */
+OVRA_ALWAYS_INLINE Float4 where4 (Int4 mask, Float4 x) noexcept
+{
+    return (Float4) ((Int4) x & mask);
+}
+
+/** -x where mask is set, else x: a sign flip, as unary minus is. */
+OVRA_ALWAYS_INLINE Float4 negateWhere4 (Int4 mask, Float4 x) noexcept
+{
+    return (Float4) ((Int4) x ^ (mask & INT32_MIN));
+}
+
+/** frac's result wherever |x| < 2^23; garbage elsewhere. */
+OVRA_ALWAYS_INLINE Float4 fracInRange4 (Float4 x, Int4 inRange) noexcept
 {
     const Float4 zero = {}, one = zero + 1.0f;
-    const Float4 inRange = select4 (abs4 (x) < 8388608.0f, x, zero);
-    Float4 whole = __builtin_convertvector (__builtin_convertvector (inRange, Int4), Float4);
+    Float4 whole = __builtin_convertvector (__builtin_convertvector (where4 (inRange, x), Int4), Float4);
     // whole - 0 is whole: whole is never -0.
-    whole = whole - select4 (whole > x, one, zero);
+    whole = whole - where4 (whole > x, one);
     return (x - whole) + 0.0f;
 }
 
-/** plainFootage on samples i .. i + 3; returns a mask of those that need footageWave. */
-template <bool Triangle>
-OVRA_ALWAYS_INLINE Int4 plainFootage4 (Float4& w, Float4 ph, Float4 dt, float multiple) noexcept
+/** frac's result for the whole of -1 < x < 1, and for NaN: floor (x) is -1 or 0 there. */
+OVRA_ALWAYS_INLINE Float4 fracBelowOne4 (Float4 x) noexcept
 {
     const Float4 zero = {}, one = zero + 1.0f;
+    return (x - where4 (x < 0.0f, -one)) + 0.0f;
+}
 
-    const Float4 x = multiple * ph + 0.5f;
-    const Float4 p = fracInRange4 (x);
-    Int4 plain = (abs4 (x) < 8388608.0f) & (dt > 0.0f);
+/** frac on four values, each bit for bit what frac gives. Below 2^23 the same operations;
+    from there up every float is whole, so floor (x) is x, and x - floor (x) is x - x: +0, or
+    NaN for inf and NaN. */
+OVRA_ALWAYS_INLINE Float4 frac4 (Float4 x) noexcept
+{
+    const Int4 inRange = abs4 (x) < 8388608.0f;
+    return select4 (inRange, fracInRange4 (x, inRange), x - x);
+}
 
-    if constexpr (Triangle)
+/** polyBlep on four lanes: the branch polyBlep takes is chosen per lane, its result worked
+    out with the same operations. */
+OVRA_ALWAYS_INLINE Float4 polyBlep4 (Float4 t, Float4 dt) noexcept
+{
+    const Float4 zero = {}, one = zero + 1.0f;
+    const Int4 after = t < dt;
+    const Int4 before = t > 1.0f - dt;
+    // t - 0 is t, -0 included: t / dt after the step, (t - 1) / dt before it.
+    const Float4 x = (t - where4 (~after, one)) / dt;
+    const Float4 rising = 2.0f * x - x * x - 1.0f;
+    const Float4 falling = x * x + 2.0f * x + 1.0f;
+    return select4 (after, rising, where4 (before, falling));
+}
+
+/** polyBlamp on four lanes, as polyBlep4. */
+OVRA_ALWAYS_INLINE Float4 polyBlamp4 (Float4 t, Float4 dt) noexcept
+{
+    const Float4 zero = {}, one = zero + 1.0f;
+    const Int4 after = t < dt;
+    const Int4 before = t > 1.0f - dt;
+    const Float4 q = (t - where4 (~after, one)) / dt;
+    // q - 1 after the corner and q + 1 before it: adding -1 is subtracting 1.
+    const Float4 x = q + negateWhere4 (after, one);
+    const Float4 cube = x * x * x;
+    return where4 (after | before, negateWhere4 (after, cube) / 3.0f);
+}
+
+/** triangleWave's plain sample, and where both its corrections are 0 so that it is the result. */
+OVRA_ALWAYS_INLINE Int4 trianglePlain4 (Float4& wave, Float4 t, Float4 dt) noexcept
+{
+    const Float4 zero = {}, one = zero + 1.0f;
+    Float4 opposite = t + 0.5f;
+    opposite = opposite - where4 (opposite >= 1.0f, one); // less 0 elsewhere: the same value
+    wave = (1.0f - 4.0f * abs4 (t - 0.5f)) * 5.0f;
+    return (dt > 0.0f) & (t >= dt) & (t <= 1.0f - dt) & (opposite >= dt) & (opposite <= 1.0f - dt);
+}
+
+/** triangleWave's corrected formula; where trianglePlain4 holds it gives the plain sample too. */
+OVRA_ALWAYS_INLINE Float4 triangleCorrected4 (Float4 t, Float4 dt) noexcept
+{
+    const Float4 straight = 1.0f - 4.0f * abs4 (t - 0.5f);
+    return ((polyBlamp4 (t, dt) - polyBlamp4 (frac4 (t + 0.5f), dt)) * (4.0f * dt) + straight) * 5.0f;
+}
+
+/** pulseWave's plain sample, and where both its corrections are 0. */
+OVRA_ALWAYS_INLINE Int4 pulsePlain4 (Float4& wave, Float4 t, Float4 dt, Float4 w) noexcept
+{
+    const Float4 zero = {}, one = zero + 1.0f;
+    Float4 falling = t - w + 1.0f;
+    falling = falling - where4 (falling >= 1.0f, one);
+    wave = (select4 (t < w, one, -one) - (2.0f * w - 1.0f)) * 5.0f;
+    return (dt > 0.0f) & (t >= dt) & (t <= 1.0f - dt) & (falling >= dt) & (falling <= 1.0f - dt);
+}
+
+/** pulseWave's corrected formula; where pulsePlain4 holds it gives the plain sample too. */
+OVRA_ALWAYS_INLINE Float4 pulseCorrected4 (Float4 t, Float4 dt, Float4 w) noexcept
+{
+    const Float4 zero = {}, one = zero + 1.0f;
+    const Float4 s = select4 (t < w, one, -one);
+    return (polyBlep4 (t, dt) - polyBlep4 (frac4 (t - w + 1.0f), dt) + s - (2.0f * w - 1.0f)) * 5.0f;
+}
+
+/** triangleWave on four lanes; the corrections are worked out only when a lane needs them. */
+OVRA_ALWAYS_INLINE Float4 triangleWave4 (Float4 t, Float4 dt) noexcept
+{
+    Float4 wave;
+    const Int4 plain = trianglePlain4 (wave, t, dt);
+    return all4 (plain) ? wave : select4 (plain, wave, triangleCorrected4 (t, dt));
+}
+
+/** pulseWave on four lanes, as triangleWave4. */
+OVRA_ALWAYS_INLINE Float4 pulseWave4 (Float4 t, Float4 dt, Float4 w) noexcept
+{
+    Float4 wave;
+    const Int4 plain = pulsePlain4 (wave, t, dt, w);
+    return all4 (plain) ? wave : select4 (plain, wave, pulseCorrected4 (t, dt, w));
+}
+
+/** sawWave on four lanes, as triangleWave4. */
+OVRA_ALWAYS_INLINE Float4 sawWave4 (Float4 t, Float4 dt) noexcept
+{
+    const Float4 ramp = 2.0f * t - 1.0f;
+    const Int4 plain = (dt > 0.0f) & (t >= dt) & (t <= 1.0f - dt);
+    return all4 (plain) ? ramp * 5.0f : select4 (plain, ramp * 5.0f, (ramp - polyBlep4 (t, dt)) * 5.0f);
+}
+
+/** footageWave on four samples. The plain sample is looked for where the footage's phase is
+    in frac's range; out of it, where the phase is +0 or NaN, the corrected formula works it out. */
+template <bool Triangle>
+OVRA_ALWAYS_INLINE Float4 footageWave4 (Float4 masterPhase, Float4 inc, float multiple) noexcept
+{
+    const Float4 half = Float4 {} + 0.5f;
+    const Float4 x = multiple * masterPhase + 0.5f;
+    const Int4 inRange = abs4 (x) < 8388608.0f;
+    Float4 phase = fracInRange4 (x, inRange);
+
+    // Where it is exact the footage's phase is in 0 .. 1, or NaN, so phase - 0.25 lies in -1 .. 1.
+    Float4 wave;
+    const Int4 plain = inRange & (Triangle ? trianglePlain4 (wave, phase, inc)
+                                           : pulsePlain4 (wave, fracBelowOne4 (phase - 0.25f), inc, half));
+    if (all4 (plain))
+        return wave;
+
+    phase = select4 (inRange, phase, x - x);
+    return select4 (plain, wave, Triangle ? triangleCorrected4 (phase, inc)
+                                          : pulseCorrected4 (fracBelowOne4 (phase - 0.25f), inc, half));
+}
+
+/** One footage added into out four samples at a time; returns how many samples it did. */
+template <bool Triangle>
+OVRA_ALWAYS_INLINE int addFootage4 (float* out, const float* masterPhase, const float* masterInc, int n,
+                                    float multiple, float level) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
-        Float4 opposite = p + 0.5f;
-        opposite = opposite - select4 (opposite >= 1.0f, one, zero); // opposite is at least 0.5
-        plain = plain & (p >= dt) & (p <= 1.0f - dt) & (opposite >= dt) & (opposite <= 1.0f - dt);
-        w = (1.0f - 4.0f * abs4 (p - 0.5f)) * 5.0f;
-    }
-    else
-    {
-        const Float4 t = fracInRange4 (p - 0.25f);
-        Float4 falling = t - 0.5f + 1.0f;
-        falling = falling - select4 (falling >= 1.0f, one, zero); // falling is at least 0.5
-        plain = plain & (t >= dt) & (t <= 1.0f - dt) & (falling >= dt) & (falling <= 1.0f - dt);
-        w = (select4 (t < 0.5f, one, -one) - (2.0f * 0.5f - 1.0f)) * 5.0f;
-    }
+        Float4 phase, inc, sum;
+        std::memcpy (&phase, masterPhase + i, sizeof phase);
+        std::memcpy (&inc, masterInc + i, sizeof inc);
+        std::memcpy (&sum, out + i, sizeof sum);
+        inc = multiple * inc;
 
-    return ~plain;
+        const Float4 wave = footageWave4<Triangle> (phase, inc, multiple);
+
+        // A footage at or above half the sample rate leaves the sum as it was.
+        sum = select4 (inc >= 0.5f, sum, sum + wave * level * 0.1f);
+        std::memcpy (out + i, &sum, sizeof sum);
+    }
+    return i;
 }
 #endif
 
@@ -266,43 +368,88 @@ inline void footageMixRun (float* out, const float* masterPhase, const float* ma
 
         int i = 0;
 #if defined (__GNUC__) || defined (__clang__)
-        using detail::Float4;
-        using detail::Int4;
-        for (; i + 4 <= n; i += 4)
-        {
-            Float4 phase, inc, sum, wave;
-            std::memcpy (&phase, masterPhase + i, sizeof phase);
-            std::memcpy (&inc, masterInc + i, sizeof inc);
-            std::memcpy (&sum, out + i, sizeof sum);
-            inc = multiple * inc;
-
-            const Int4 rough = triangle ? detail::plainFootage4<true> (wave, phase, inc, multiple)
-                                        : detail::plainFootage4<false> (wave, phase, inc, multiple);
-            std::uint64_t roughBits[2];
-            std::memcpy (roughBits, &rough, sizeof rough);
-            if ((roughBits[0] | roughBits[1]) != 0)
-                for (int j = 0; j < 4; ++j)
-                    if (rough[j] != 0)
-                        wave[j] = footageWave (masterPhase[i + j], inc[j], multiple, triangle);
-
-            // A footage at or above half the sample rate leaves the sum as it was.
-            sum = detail::select4 (inc >= 0.5f, sum, sum + wave * level * 0.1f);
-            std::memcpy (out + i, &sum, sizeof sum);
-        }
+        i = triangle ? detail::addFootage4<true> (out, masterPhase, masterInc, n, multiple, level)
+                     : detail::addFootage4<false> (out, masterPhase, masterInc, n, multiple, level);
 #endif
         for (; i < n; ++i)
         {
             const float inc = multiple * masterInc[i];
             if (inc >= 0.5f)
                 continue;
-            float wave;
-            const bool plain = triangle ? detail::plainFootage<true> (wave, masterPhase[i], masterInc[i], multiple)
-                                        : detail::plainFootage<false> (wave, masterPhase[i], masterInc[i], multiple);
-            if (! plain)
-                wave = footageWave (masterPhase[i], inc, multiple, triangle);
-            out[i] += wave * level * 0.1f;
+            out[i] += footageWave (masterPhase[i], inc, multiple, triangle) * level * 0.1f;
         }
     }
+}
+
+/** oscWave over n samples, out[i] = oscWave (Wave, phase[i], inc[i], width[i]) bit for bit.
+    width is read only for a pulse (Wave other than 0, 1 and 2) and may be null otherwise;
+    out may be one of the inputs. */
+template <int Wave>
+inline void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n) noexcept
+{
+    constexpr bool pulse = Wave < 0 || Wave > 2;
+    int i = 0;
+#if defined (__GNUC__) || defined (__clang__)
+    using detail::Float4;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 t, dt, wave;
+        std::memcpy (&t, phase + i, sizeof t);
+        std::memcpy (&dt, inc + i, sizeof dt);
+
+        if constexpr (Wave == 0)
+        {
+            wave = detail::triangleWave4 (t, dt);
+        }
+        else if constexpr (Wave == 1)
+        {
+            wave = detail::sawWave4 (t, dt);
+        }
+        else
+        {
+            Float4 w = Float4 {} + 0.5f;
+            if constexpr (pulse)
+                std::memcpy (&w, width + i, sizeof w);
+            wave = detail::pulseWave4 (t, dt, w);
+        }
+
+        std::memcpy (out + i, &wave, sizeof wave);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = oscWave (Wave, phase[i], inc[i], pulse ? width[i] : 0.5f);
+}
+
+/** oscWaveRun for a wave chosen at run time. */
+inline void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n, int wave) noexcept
+{
+    switch (wave)
+    {
+        case 0:  oscWaveRun<0> (out, phase, inc, width, n); break;
+        case 1:  oscWaveRun<1> (out, phase, inc, width, n); break;
+        case 2:  oscWaveRun<2> (out, phase, inc, width, n); break;
+        default: oscWaveRun<3> (out, phase, inc, width, n); break;
+    }
+}
+
+/** Osc2's phase-modulated phase over n samples, out[i] = frac (src[i] * fm * 0.1f * 0.1f + phase[i])
+    bit for bit; out may be one of the inputs. */
+inline void fmPhaseRun (float* out, const float* src, const float* phase, float fm, int n) noexcept
+{
+    int i = 0;
+#if defined (__GNUC__) || defined (__clang__)
+    using detail::Float4;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 x, p;
+        std::memcpy (&x, src + i, sizeof x);
+        std::memcpy (&p, phase + i, sizeof p);
+        const Float4 t = detail::frac4 (x * fm * 0.1f * 0.1f + p);
+        std::memcpy (out + i, &t, sizeof t);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = frac (src[i] * fm * 0.1f * 0.1f + phase[i]);
 }
 
 /** Phase increment for a pitch in octaves (5 = 440 Hz), held at half the sample rate. */

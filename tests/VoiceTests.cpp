@@ -81,6 +81,17 @@ double phaseStep (float before, float after)
     return d < 0.0 ? d + 1.0 : d;
 }
 
+/** The same bits, or both NaN: what a vectorised run must give against its scalar formula. */
+bool sameFloat (float a, float b)
+{
+    if (std::isnan (a) || std::isnan (b))
+        return std::isnan (a) && std::isnan (b);
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+
 /** The pitch (octaves) that a phase increment plays at sampleRate. */
 double pitchOfIncrement (double inc, double sampleRate)
 {
@@ -392,6 +403,19 @@ TEST (OscWave, FootageRunMatchesTheMixSampleBySample)
         incs.push_back (next() % 4 == 0 ? incChoices[next() % 10] : incChoices[next() % 5]);
     }
 
+    // Every phase a multiple of 1/1024 against increments that are powers of two: each footage's
+    // phase then lands exactly on 0, dt, 1 - dt and the far edge's dt and 1 - dt, where the tests
+    // for a plain sample flip. Also increments that put a footage just under and at half the
+    // sample rate, and tiny ones whose t / dt overflows.
+    const float exactIncs[] = { 0x1p-8f, 0x1p-10f, 0x1p-12f, std::nextafter (0.5f / 32.0f, 0.0f), 0.5f / 32.0f,
+                                std::nextafter (0.25f, 0.0f), 1e-30f, std::numeric_limits<float>::denorm_min() };
+    for (float inc : exactIncs)
+        for (int j = 0; j <= 1024; ++j)
+        {
+            phases.push_back (static_cast<float> (j) / 1024.0f);
+            incs.push_back (inc);
+        }
+
     const float levelSets[][5] = { { 6, 6, 6, 6, 6 }, { 10, 0, -1, 3.3f, 0.1f }, { 0, 0, 0, 0, 7 } };
     for (bool triangle : { false, true })
         for (const auto& levels : levelSets)
@@ -403,15 +427,114 @@ TEST (OscWave, FootageRunMatchesTheMixSampleBySample)
                     for (int i = 0; i < n; ++i)
                     {
                         const float one = footageMix (phases[from + i], incs[from + i], levels, triangle);
-                        std::uint32_t a, b;
-                        std::memcpy (&a, &run[i], sizeof a);
-                        std::memcpy (&b, &one, sizeof b);
-                        if (std::isnan (one))
-                            ASSERT_TRUE (std::isnan (run[i]));
-                        else
-                            ASSERT_EQ (a, b) << phases[from + i] << " " << incs[from + i] << " " << triangle;
+                        ASSERT_TRUE (sameFloat (run[i], one))
+                            << run[i] << " vs " << one << " at " << phases[from + i] << " " << incs[from + i] << " " << triangle;
                     }
                 }
+}
+
+TEST (OscWave, RunMatchesTheWaveSampleBySample)
+{
+    // Each sample's phase is drawn at random, on a grid, on or beside an edge of its own
+    // increment and width (where the tests for a plain sample flip), or out of the usual range;
+    // the increments run from 0 and denormal to half the sample rate and past it, negative and
+    // non-finite.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float incChoices[] = { 1e-4f, 0.003f, 0.02f, 0.0625f, 0.25f, std::nextafter (0.5f, 0.0f), 0.5f, 0.7f,
+                                 0.0f, -0.0f, 1e-30f, std::numeric_limits<float>::denorm_min(), -0.01f, nan, inf, -inf };
+    const float oddPhases[] = { -0.0f, -0.3f, 1.7f, 8388607.5f, 3e7f, 1e30f, -inf, inf, nan };
+    std::uint32_t lcgState = 11;
+    const auto next = [&lcgState] { lcgState = lcgState * 1664525u + 1013904223u; return lcgState >> 8; };
+    const auto unit = [&next] { return static_cast<float> (next()) / 16777216.0f; };
+
+    std::vector<float> phases, incs, widths;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const float inc = next() % 3 == 0 ? incChoices[next() % 16] : incChoices[next() % 5];
+        float width = 0.03f + 0.94f * unit();
+        if (next() % 16 == 0)
+            width = next() % 2 == 0 ? nan : 0.5f;
+
+        const float edges[] = { 0.0f, inc, 1.0f - inc, 0.5f - inc, 0.5f + inc, width, width - inc, width + inc, 1.0f };
+        float phase = unit();
+        switch (next() % 6)
+        {
+            case 0:  phase = static_cast<float> (next() % 65) / 64.0f; break;
+            case 1:  phase = edges[next() % 9]; break;
+            case 2:  phase = std::nextafter (edges[next() % 9], next() % 2 == 0 ? 2.0f : -2.0f); break;
+            case 3:  phase = oddPhases[next() % 9]; break;
+            default: break;
+        }
+
+        phases.push_back (phase);
+        incs.push_back (inc);
+        widths.push_back (width);
+    }
+
+    struct Case { int wave; bool readsWidth; };
+    const Case cases[] = { { 0, false }, { 1, false }, { 2, false }, { 3, true }, { 9, true } };
+    for (const auto& c : cases)
+        for (int n : { 1, 3, 4, 7, 64 })
+            for (size_t from = 0; from + static_cast<size_t> (n) <= phases.size(); from += static_cast<size_t> (n))
+            {
+                float run[64];
+                oscWaveRun (run, phases.data() + from, incs.data() + from, c.readsWidth ? widths.data() + from : nullptr, n, c.wave);
+                for (int i = 0; i < n; ++i)
+                {
+                    const size_t k = from + static_cast<size_t> (i);
+                    const float one = oscWave (c.wave, phases[k], incs[k], widths[k]);
+                    ASSERT_TRUE (sameFloat (run[i], one)) << "wave " << c.wave << ": " << run[i] << " vs " << one
+                                                          << " at " << phases[k] << " " << incs[k] << " " << widths[k];
+                }
+
+                // Written over its own phases, as a caller short of buffers may.
+                std::copy (phases.begin() + static_cast<std::ptrdiff_t> (from), phases.begin() + static_cast<std::ptrdiff_t> (from) + n, run);
+                oscWaveRun (run, run, incs.data() + from, c.readsWidth ? widths.data() + from : nullptr, n, c.wave);
+                for (int i = 0; i < n; ++i)
+                {
+                    const size_t k = from + static_cast<size_t> (i);
+                    ASSERT_TRUE (sameFloat (run[i], oscWave (c.wave, phases[k], incs[k], widths[k]))) << "in place, wave " << c.wave;
+                }
+            }
+}
+
+TEST (OscWave, FmPhaseRunMatchesFracSampleBySample)
+{
+    // Sums just under and over 0 and 1, at and past 2^23, denormal and non-finite, from depths
+    // of 0, -0, small, huge and non-finite.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float oddPhases[] = { -0.0f, 0.0f, 0.99999994f, -1e-9f, 1.0f, -1.0f, 8388607.5f, 8388608.0f, -8388609.0f,
+                                3e7f, -1e30f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                                inf, -inf, nan };
+    const float oddSources[] = { 0.0f, -0.0f, 5.0f, -5.0f, 1e-40f, 1e30f, inf, nan };
+    std::uint32_t lcgState = 13;
+    const auto next = [&lcgState] { lcgState = lcgState * 1664525u + 1013904223u; return lcgState >> 8; };
+    const auto unit = [&next] { return static_cast<float> (next()) / 16777216.0f; };
+
+    // First the sums of -0, whose frac is +0, then random sources and phases.
+    std::vector<float> sources { -0.0f, 0.0f, -0.0f, 0.0f }, phases { -0.0f, -0.0f, 0.0f, 0.0f };
+    for (int i = 0; i < 3000; ++i)
+    {
+        sources.push_back (next() % 4 == 0 ? oddSources[next() % 8] : 10.0f * unit() - 5.0f);
+        phases.push_back (next() % 4 == 0 ? oddPhases[next() % 16] : unit());
+    }
+
+    for (float fm : { 0.0f, -0.0f, 5.0f, -3.7f, 1e30f, inf, nan })
+        for (int n : { 1, 3, 4, 7, 64 })
+            for (size_t from = 0; from + static_cast<size_t> (n) <= phases.size(); from += static_cast<size_t> (n))
+            {
+                float run[64];
+                fmPhaseRun (run, sources.data() + from, phases.data() + from, fm, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const size_t k = from + static_cast<size_t> (i);
+                    const float one = frac (sources[k] * fm * 0.1f * 0.1f + phases[k]);
+                    ASSERT_TRUE (sameFloat (run[i], one)) << run[i] << " vs " << one << " from " << sources[k]
+                                                          << " " << fm << " " << phases[k];
+                }
+            }
 }
 
 TEST (FastTanh, StaysWithinTwoUlpsOfTheExactCurve)
