@@ -323,20 +323,25 @@ const float* lfoMod (const float* lfo, bool envOn, const float* env, float amoun
     return out;
 }
 
-template <int Wave>
-void runOsc (float* out, int n, float& phaseRef, const float* inc, const float* width) noexcept
+/** An oscillator's phase over a run, wrapped with frac where it reaches 1. */
+OVRA_ALWAYS_INLINE float runPhase (float* phases, int n, float phase, const float* inc) noexcept
 {
-    float phase = phaseRef;
-
     for (int i = 0; i < n; ++i)
     {
         phase += inc[i];
         if (phase >= 1.0f)
             phase = frac (phase);
-        out[i] = oscWave (Wave, phase, inc[i], Wave >= 3 ? width[i] : 0.5f);
+        phases[i] = phase;
     }
+    return phase;
+}
 
-    phaseRef = phase;
+template <int Wave>
+void runOsc (float* out, int n, float& phaseRef, const float* inc, const float* width) noexcept
+{
+    // The phases go through out, which the wave then overwrites.
+    phaseRef = runPhase (out, n, phaseRef, inc);
+    oscWaveRun<Wave> (out, out, inc, width, n);
 }
 
 /** Pulse widths for a run, from the chosen PWM source; only the Pulse wave reads them. */
@@ -591,7 +596,7 @@ struct Run
     float incA[maxRun + slack], incB[maxRun + slack], inc2[maxRun + slack];
     float out1B[maxRun + slack], widthB[maxRun + slack];
     float phaseA[maxRun + slack], out1A[maxRun + slack];
-    float out2[maxRun + slack], fmSource[maxRun + slack], width2[maxRun + slack];
+    float phase2[maxRun + slack], out2[maxRun + slack], fmSource[maxRun + slack], width2[maxRun + slack];
     float cutoffIn[maxRun + slack], oscPrev[maxRun + slack];
     float mixerOut[maxRun + slack], hpOut[maxRun + slack], filterOut[maxRun + slack];
 };
@@ -908,15 +913,30 @@ OVRA_ALWAYS_INLINE void runOsc2 (Run& r, Voice& v, const Settings& s, const Voic
         if (syncOn && ! syncPrev)
             phase = 0.0f;
         syncPrev = syncOn;
+        r.phase2[i] = phase;
     };
 
     const auto play = [&] (int i)
     {
         const float src = sourceAt (i);
         r.fmSource[i] = src;
-        const float t2 = frac (src * fm * 0.1f * 0.1f + phase);
+        const float t2 = frac (src * fm * 0.1f * 0.1f + r.phase2[i]);
         r.out2[i] = oscWave (wave, t2, r.inc2[i], pulse ? r.width2[i] : 0.5f);
     };
+
+    // The phases of the whole run first; the voice's phase moves on after the test below,
+    // which reads the one the run started with.
+    // A sync of 0 never fires: Osc1B's output times 0 is 0 or NaN, never above 0.
+    if (sync == 0.0f)
+    {
+        phase = runPhase (r.phase2, m, phase, r.inc2);
+        syncPrev = false;
+    }
+    else
+    {
+        for (int i = 0; i < m; ++i)
+            advance (i);
+    }
 
     // As for Osc1A: from a finite start and finite increments every phase is finite (a sync
     // only sets it to 0), and with finite widths and modulation so is every output; unheard,
@@ -925,21 +945,28 @@ OVRA_ALWAYS_INLINE void runOsc2 (Run& r, Voice& v, const Settings& s, const Voic
         ? r.osc1AFinite && std::isfinite (v.osc1AOut) && (link.outCurrent || (std::isfinite (link.phase) && std::isfinite (link.inc)))
         : r.osc1BFinite && std::isfinite (v.osc1BOut);
     r.osc2Heard = k.osc2Heard
-               || ! (std::isfinite (phase) && r.osc2IncsFinite && std::isfinite (fm) && sourceFinite
+               || ! (std::isfinite (v.osc2Phase) && r.osc2IncsFinite && std::isfinite (fm) && sourceFinite
                      && (! pulse || allFinite (r.width2, m)));
 
     if (r.osc2Heard)
     {
-        for (int i = 0; i < m; ++i)
+        // The source of each sample's modulation, then the modulated phases, then the wave.
+        if (! fmFromOsc1A || r.osc1AHeard)
         {
-            advance (i);
-            play (i);
+            r.fmSource[0] = sourceAt (0);
+            const float* source = fmFromOsc1A ? r.out1A : r.out1B;
+            std::copy (source, source + m - 1, r.fmSource + 1);
         }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+                r.fmSource[i] = sourceAt (i);
+        }
+        fmPhaseRun (r.out2, r.fmSource, r.phase2, fm, m);
+        oscWaveRun (r.out2, r.out2, r.inc2, pulse ? r.width2 : nullptr, m, wave);
     }
     else
     {
-        for (int i = 0; i < m; ++i)
-            advance (i);
         fillRun (r.out2, 0, last, 0.0f);
         if (r.lastKept)
             play (last);
