@@ -123,6 +123,17 @@ Ovra::Settings randomSettings (Dice& d, float sampleRate)
         s.lfo2SyncToLfo1 = 0.0f;
         s.lfo1EnvOn = s.lfo2EnvOn = false;
     }
+
+    // Often nothing hears Osc2 either, where the engine works out only its phase; a phase left
+    // non-finite by an earlier note must still reach the mix until a sync restarts it.
+    if (d.chance (0.3))
+    {
+        s.mixOsc2 = s.mixRing = 0.0f;
+        if (s.ringModSource == 2)
+            s.ringModSource = 0;
+        if (s.filterOscModSource >= 2)
+            s.filterOscMod = 0.0f;
+    }
     return s;
 }
 
@@ -130,7 +141,7 @@ Ovra::Settings randomSettings (Dice& d, float sampleRate)
 int injectNonFinite (Dice& d, Ovra::Settings& s)
 {
     float* targets[] = { &s.filterFreq, &s.osc2FmAmount, &s.mixOsc1B, &s.drive, &s.lfo1Hz, &s.osc1BLfo1Depth,
-                         &s.env2Sustain, &s.filterOscMod, &s.bendOctaves, &s.highPassHz, &s.osc1AFootage[2] };
+                         &s.env2Sustain, &s.filterOscMod, &s.bendOctaves, &s.highPassHz, &s.osc1AFootage[2], &s.osc2Detune };
     const int which = d.pick (0, (int) std::size (targets) - 1);
     *targets[which] = d.nonFinite();
     return which;
