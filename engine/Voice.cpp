@@ -3,6 +3,7 @@
 #include "Voice.h"
 
 #include "Lanes.h"
+#include "VectorMath.h"
 
 #include <atomic>
 #include <cstring>
@@ -206,12 +207,43 @@ struct Osc1ALink
 };
 
 /** LFO1 over a run; returns the sum of its outputs. */
+/** 5 sin (2 pi phase) of the phases' angles in out, negated when inverted, in place; returns their sum. */
+template <bool Invert>
+float sineFromAngles (float* out, int n) noexcept
+{
+    sinRun (out, out, n);
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        float x = 5.0f * out[i];
+        if constexpr (Invert)
+            x = -x;
+        out[i] = x;
+        sum += x;
+    }
+    return sum;
+}
+
 template <int Wave, bool Invert>
 float runLfo (float* out, int n, float& phaseRef, float inc, float& heldRef, bool& shPrevRef,
               const float* source) noexcept
 {
     float phase = phaseRef, held = heldRef, sum = 0.0f;
     bool shPrev = shPrevRef;
+
+    // The sine's angles first, then the sines of a whole run together.
+    if constexpr (Wave == 2)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            out[i] = 6.28318530717958647f * phase;
+            phase += inc;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+        }
+        phaseRef = phase;
+        return sineFromAngles<Invert> (out, n);
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -262,6 +294,16 @@ float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const f
             phase = 0.0f;
         syncPrev = sync;
 
+        if constexpr (Wave == 2)
+        {
+            // The angle now, the sine below with the rest of the run's.
+            out[i] = 6.28318530717958647f * phase;
+            phase += inc;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            continue;
+        }
+
         const float x = lfoWave (Wave, phase, held, shPrev, source[i]);
         out[i] = x;
         sum += x;
@@ -274,6 +316,8 @@ float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const f
     v.lfo2Held = held;
     v.lfo2ShPrev = shPrev;
     v.lfo2SyncPrev = syncPrev;
+    if constexpr (Wave == 2)
+        sum = sineFromAngles<false> (out, n);
     return sum;
 }
 
@@ -796,28 +840,50 @@ OVRA_ALWAYS_INLINE void runPitches (Run& r, const Settings& s, const VoiceConsta
         fillRun (r.incB, 1, m, r.incB[0]);
         fillRun (r.inc2, 1, m, r.inc2[0]);
     }
-    else if (plain)
-    {
-        for (int i = 0; i < m; ++i)
-            increments (i, r.notePitch[i], r.notePitch[i] + s.osc2Detune + s.osc2Octave);
-    }
     else
     {
-        if (r.autobendSteadyFrom < m)
-            fillRun (r.autobend, r.autobendSteadyFrom + 1, m, r.autobend[r.autobendSteadyFrom]);
+        if (plain)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                r.incA[i] = r.notePitch[i];
+                r.inc2[i] = r.notePitch[i] + s.osc2Detune + s.osc2Octave;
+            }
+        }
+        else
+        {
+            if (r.autobendSteadyFrom < m)
+                fillRun (r.autobend, r.autobendSteadyFrom + 1, m, r.autobend[r.autobendSteadyFrom]);
 
-        const float* lfo1Mod = r.lfo1Mod;
-        const float* lfo2Mod = r.lfo2Mod;
+            const float* lfo1Mod = r.lfo1Mod;
+            const float* lfo2Mod = r.lfo2Mod;
+            for (int i = 0; i < m; ++i)
+            {
+                r.incA[i] = lfo2Mod[i] * s.osc1BLfo2Depth * 0.1f + r.notePitch[i]
+                          + lfo1Mod[i] * s.osc1BLfo1Depth * 0.1f
+                          + r.autobend[i] * s.osc1BAutobend * 0.1f;
+                r.inc2[i] = lfo2Mod[i] * s.osc2Lfo2Depth * 0.1f + r.notePitch[i]
+                          + lfo1Mod[i] * s.osc2Lfo1Depth * 0.1f + s.osc2Detune
+                          + r.autobend[i] * s.osc2Autobend * 0.1f + s.osc2Octave;
+            }
+        }
+
+        // Each pitch moves from sample to sample: the increments of a whole run together.
+        // incA holds Osc1's pitch and inc2 Osc2's until they are turned into increments.
         for (int i = 0; i < m; ++i)
         {
-            const float osc1Pitch = lfo2Mod[i] * s.osc1BLfo2Depth * 0.1f + r.notePitch[i]
-                                  + lfo1Mod[i] * s.osc1BLfo1Depth * 0.1f
-                                  + r.autobend[i] * s.osc1BAutobend * 0.1f;
-            const float osc2Pitch = lfo2Mod[i] * s.osc2Lfo2Depth * 0.1f + r.notePitch[i]
-                                  + lfo1Mod[i] * s.osc2Lfo1Depth * 0.1f + s.osc2Detune
-                                  + r.autobend[i] * s.osc2Autobend * 0.1f + s.osc2Octave;
-            increments (i, osc1Pitch, osc2Pitch);
+            const float osc1Pitch = r.incA[i];
+            r.incA[i] = osc1Pitch - 3.0f - 5.0f;
+            r.incB[i] = std::clamp (osc1Pitch, 0.0f, 10.0f) + s.osc1BOctave - 5.0f;
+            r.inc2[i] = r.inc2[i] - 5.0f;
         }
+        for (float* inc : { r.incA, r.incB, r.inc2 })
+        {
+            exp2Run (inc, inc, m);
+            for (int i = 0; i < m; ++i)
+                inc[i] = std::min (inc[i] * 440.0f / sr, 0.5f);
+        }
+        osc2IncsFinite = allFinite (r.inc2, m);
     }
 
     r.osc2IncsFinite = osc2IncsFinite;

@@ -1,0 +1,55 @@
+// Ovra — exp2 and sin over runs of samples.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "VectorMath.h"
+
+namespace Ovra
+{
+
+OVRA_TARGET_CLONES void exp2Run (float* out, const float* in, int n) noexcept
+{
+    int i = 0;
+#if OVRA_VECTOR_MATH
+    const auto& table = detail::exp2Table();
+    for (; i + 4 <= n; i += 4)
+    {
+        detail::Float4 x;
+        std::memcpy (&x, in + i, sizeof x);
+        if (! detail::allLanes ((x > -150.0f) & (x < 128.0f)))
+        {
+            for (int j = i; j < i + 4; ++j)
+                out[j] = std::exp2 (in[j]);
+            continue;
+        }
+
+        const detail::Float4 y = detail::exp2Lanes (x, table);
+        std::memcpy (out + i, &y, sizeof y);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = std::exp2 (in[i]);
+}
+
+OVRA_TARGET_CLONES void sinRun (float* out, const float* in, int n) noexcept
+{
+    int i = 0;
+#if OVRA_VECTOR_MATH
+    for (; i + 4 <= n; i += 4)
+    {
+        detail::Float4 x;
+        std::memcpy (&x, in + i, sizeof x);
+        if (! detail::allLanes ((x >= 0.0f) & (x < 7.0f)))
+        {
+            for (int j = i; j < i + 4; ++j)
+                out[j] = std::sin (in[j]);
+            continue;
+        }
+
+        const detail::Float4 y = detail::sinLanes (x);
+        std::memcpy (out + i, &y, sizeof y);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = std::sin (in[i]);
+}
+
+} // namespace Ovra
