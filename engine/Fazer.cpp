@@ -24,7 +24,7 @@ constexpr std::int32_t refreshInterval = 16;
 // Pairs 0 and 1 are the left chain, pairs 2 and 3 the right.
 constexpr float pairFactors[4] = { 1.0f, 0.8f, 0.6f, 1.3f };
 
-void refreshStages (Svf* stages, float lfoPhase, float sampleRate, float k) noexcept
+OVRA_ALWAYS_INLINE void refreshStages (Svf* stages, float lfoPhase, float sampleRate, float k) noexcept
 {
     const float v = 5.0f * std::sin (juce::MathConstants<float>::twoPi * lfoPhase) + 5.0f;
 
@@ -163,7 +163,7 @@ struct StageLanes
 
 /** In place: a non-finite sample becomes 0, any other is held to -60 .. 60. Four at a time
     where the compiler offers vectors, with std::clamp's comparisons. */
-void guardMix (float* mix, int n) noexcept
+OVRA_ALWAYS_INLINE void guardMix (float* mix, int n) noexcept
 {
     int i = 0;
 #if defined (__GNUC__) || defined (__clang__)
@@ -190,7 +190,7 @@ void guardMix (float* mix, int n) noexcept
     }
 }
 
-void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexcept
+OVRA_ALWAYS_INLINE void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexcept
 {
     // From +0 state, +0 in gives (+0 - +0) + 0.9995 * +0 = +0 and tanh (+0) = +0: the block
     // and the state stay as they are.
@@ -219,7 +219,7 @@ void dcBlockAndClip (float* samples, int n, float& lastIn, float& lastOut) noexc
 }
 
 // As juce::AudioBuffer::applyGain: a gain of 0 clears, so no negative zeros reach the reverb.
-void applyGain (float* samples, int n, float gain) noexcept
+OVRA_ALWAYS_INLINE void applyGain (float* samples, int n, float gain) noexcept
 {
     if (gain == 0.0f)
         std::fill_n (samples, std::max (n, 0), 0.0f);
@@ -302,7 +302,7 @@ float Fazer::chain (int first, float x) noexcept
     return runChain (stages + first, x);
 }
 
-void Fazer::process (const float* in, float* left, float* right, int count,
+OVRA_TARGET_CLONES void Fazer::process (const float* in, float* left, float* right, int count,
                      float rate, float tone, float mix) noexcept
 {
     const float m = std::clamp ((mix + 5.0f) * 0.1f, 0.0f, 1.0f);
@@ -414,7 +414,7 @@ void OutputChain::prepare (double sampleRate, const juce::Reverb::Parameters& re
     dcLastOut[0] = dcLastOut[1] = 0.0f;
 }
 
-void OutputChain::process (float* mix, float* left, float* right, int n,
+OVRA_TARGET_CLONES void OutputChain::process (float* mix, float* left, float* right, int n,
                            const OutputKnobs& knobs, float patchTrim) noexcept
 {
     // The chain's only defence: whatever a voice produced, nothing non-finite and nothing

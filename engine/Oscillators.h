@@ -352,7 +352,7 @@ OVRA_ALWAYS_INLINE int addFootage4 (float* out, const float* masterPhase, const 
 
 /** footageMix over n samples of master phases and increments, each result bit for bit
     the same: the footages are summed in the same order, one footage at a time over all samples. */
-inline void footageMixRun (float* out, const float* masterPhase, const float* masterInc, int n,
+OVRA_ALWAYS_INLINE void footageMixRun (float* out, const float* masterPhase, const float* masterInc, int n,
                     const float (&levels)[5], bool triangle) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -385,7 +385,7 @@ inline void footageMixRun (float* out, const float* masterPhase, const float* ma
     width is read only for a pulse (Wave other than 0, 1 and 2) and may be null otherwise;
     out may be one of the inputs. */
 template <int Wave>
-inline void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n) noexcept
+OVRA_ALWAYS_INLINE void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n) noexcept
 {
     constexpr bool pulse = Wave < 0 || Wave > 2;
     int i = 0;
@@ -421,7 +421,7 @@ inline void oscWaveRun (float* out, const float* phase, const float* inc, const 
 }
 
 /** oscWaveRun for a wave chosen at run time. */
-inline void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n, int wave) noexcept
+OVRA_ALWAYS_INLINE void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n, int wave) noexcept
 {
     switch (wave)
     {
@@ -434,7 +434,7 @@ inline void oscWaveRun (float* out, const float* phase, const float* inc, const 
 
 /** Osc2's phase-modulated phase over n samples, out[i] = frac (src[i] * fm * 0.1f * 0.1f + phase[i])
     bit for bit; out may be one of the inputs. */
-inline void fmPhaseRun (float* out, const float* src, const float* phase, float fm, int n) noexcept
+OVRA_ALWAYS_INLINE void fmPhaseRun (float* out, const float* src, const float* phase, float fm, int n) noexcept
 {
     int i = 0;
 #if defined (__GNUC__) || defined (__clang__)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Reverb.h"
 #include "Silence.h"
+#include "Tanh.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace
 
 /** One comb over n samples, its output added to acc: juce::Reverb's comb step, sample by sample. */
 template <bool Ramping>
-void runComb (float* buffer, int size, int& index, float& lastRef, const float* in, float* acc,
+OVRA_ALWAYS_INLINE void runComb (float* buffer, int size, int& index, float& lastRef, const float* in, float* acc,
               const float* dampRamp, const float* feedbackRamp, float dampFixed, float feedbackFixed, int n) noexcept
 {
     int p = index;
@@ -83,7 +84,7 @@ inline Lanes4 undenormalise (Lanes4 x) noexcept
     and { L 4h+2, R 4h+2, L 4h+3, R 4h+3 }, over n samples none of which wraps a line. Each lane
     does what runComb does; the outputs are added to the channels' sums in comb order. */
 template <bool Ramping>
-void runCombGroup (float* const (&line)[8], float (&last)[8], const float* in, float* sumLeft, float* sumRight,
+OVRA_ALWAYS_INLINE void runCombGroup (float* const (&line)[8], float (&last)[8], const float* in, float* sumLeft, float* sumRight,
                    const float* dampRamp, const float* feedbackRamp, float dampFixed, float feedbackFixed, int n) noexcept
 {
     Lanes4 stateA = { last[0], last[1], last[2], last[3] };
@@ -131,7 +132,7 @@ void runCombGroup (float* const (&line)[8], float (&last)[8], const float* in, f
 
 /** All-pass j of the left and of the right chain side by side (lanes 0 and 1), all four in
     series, over n samples none of which wraps a line; each lane does what runAllPass does. */
-void runAllPassPairs (float* const (&left)[4], float* const (&right)[4], float* x0, float* x1, int n) noexcept
+OVRA_ALWAYS_INLINE void runAllPassPairs (float* const (&left)[4], float* const (&right)[4], float* x0, float* x1, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -277,7 +278,7 @@ bool Reverb::stateIsSilent() const noexcept
 }
 
 template <bool Ramping>
-void Reverb::processChunk (float* left, float* right, int n) noexcept
+OVRA_ALWAYS_INLINE void Reverb::processChunk (float* left, float* right, int n) noexcept
 {
     float input[chunk], out[2][chunk], dampRamp[Ramping ? chunk : 1], feedbackRamp[Ramping ? chunk : 1];
 
@@ -391,7 +392,7 @@ void Reverb::processChunk (float* left, float* right, int n) noexcept
     }
 }
 
-void Reverb::processStereo (float* left, float* right, int numSamples) noexcept
+OVRA_TARGET_CLONES void Reverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;

@@ -94,14 +94,6 @@ OVRA_ALWAYS_INLINE Float4 sinLanes (Float4 y) noexcept
 
     const Double4 x = __builtin_convertvector (y, Double4);
 
-    // Below 0.75: the sine polynomial as it stands (below 2^-12 the input itself is taken).
-    const Double4 x2 = x * x;
-    const Double4 x3 = x * x2;
-    const Double4 nearA = s2 + x2 * s3;
-    const Double4 x7 = x3 * x2;
-    const Double4 nearB = x + x3 * s1;
-    const Float4 near = __builtin_convertvector (nearB + x7 * nearA, Float4);
-
     // Otherwise a quarter turn n taken off, then the sine or the cosine polynomial by n.
     const Double4 scaled = x * halfPiInverse;
     const Int4 n = (__builtin_convertvector (scaled, Int4) + 0x800000) >> 24;
@@ -134,8 +126,21 @@ OVRA_ALWAYS_INLINE Float4 sinLanes (Float4 y) noexcept
     {
         return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask));
     };
+    const Int4 low = y < 0.75f;
+    std::uint64_t anyLow[2];
+    std::memcpy (anyLow, &low, sizeof anyLow);
+    if ((anyLow[0] | anyLow[1]) == 0)
+        return farFloat;
+
+    // Below 0.75: the sine polynomial as it stands (below 2^-12 the input itself is taken).
+    const Double4 x2 = x * x;
+    const Double4 x3 = x * x2;
+    const Double4 nearA = s2 + x2 * s3;
+    const Double4 x7 = x3 * x2;
+    const Double4 nearB = x + x3 * s1;
+    const Float4 near = __builtin_convertvector (nearB + x7 * nearA, Float4);
     const Float4 small = select (y < 0x1p-12f, y, near);
-    return select (y < 0.75f, small, farFloat);
+    return select (low, small, farFloat);
 }
 } // namespace detail
 #endif

@@ -175,13 +175,18 @@ void fillRun (float* a, int from, int to, float value) noexcept
 }
 #endif
 
-/** Whether every value is finite: x * 0 is 0 for those and NaN for the rest. */
+/** Whether every value is finite: one whose exponent bits are all set is infinite or NaN. An
+    integer test, so the compiler may take the values several at a time. */
 bool allFinite (const float* x, int n) noexcept
 {
-    float probe = 0.0f;
+    std::uint32_t nonFinite = 0;
     for (int i = 0; i < n; ++i)
-        probe += x[i] * 0.0f;
-    return probe == 0.0f;
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof bits);
+        nonFinite |= static_cast<std::uint32_t> ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return nonFinite == 0;
 }
 
 /** Whether a sum of values shows them all finite; one that overflowed only says no. */
@@ -367,6 +372,38 @@ const float* lfoMod (const float* lfo, bool envOn, const float* env, float amoun
     return out;
 }
 
+// The oscillators' vector loops, built for each instruction set like the filter lanes.
+
+/** Osc1A's footages over a run. */
+OVRA_TARGET_CLONES void footagesOverRun (float* out, const float* masterPhase, const float* masterInc, int n,
+                                         const float (&levels)[5], bool triangle) noexcept
+{
+    footageMixRun (out, masterPhase, masterInc, n, levels, triangle);
+}
+
+/** Osc2 over a run from its phases: the modulated phases, then the wave. */
+OVRA_TARGET_CLONES void osc2OverRun (float* out, const float* source, const float* phase, float fm,
+                                     const float* inc, const float* width, int n, int wave) noexcept
+{
+    fmPhaseRun (out, source, phase, fm, n);
+    oscWaveRun (out, out, inc, width, n, wave);
+}
+
+/** A wave from its phases, which out holds, in place. */
+OVRA_TARGET_CLONES void waveOverRun (float* out, const float* inc, const float* width, int n, int wave) noexcept
+{
+    oscWaveRun (out, out, inc, width, n, wave);
+}
+
+/** Phase increments, in place, from pitches less 5 (octaves from 440 Hz), as oscIncrement
+    works them out. */
+OVRA_TARGET_CLONES void incrementsOverRun (float* inc, int n, float sampleRate) noexcept
+{
+    exp2Run (inc, inc, n);
+    for (int i = 0; i < n; ++i)
+        inc[i] = std::min (inc[i] * 440.0f / sampleRate, 0.5f);
+}
+
 /** An oscillator's phase over a run, wrapped with frac where it reaches 1. */
 OVRA_ALWAYS_INLINE float runPhase (float* phases, int n, float phase, const float* inc) noexcept
 {
@@ -385,7 +422,7 @@ void runOsc (float* out, int n, float& phaseRef, const float* inc, const float* 
 {
     // The phases go through out, which the wave then overwrites.
     phaseRef = runPhase (out, n, phaseRef, inc);
-    oscWaveRun<Wave> (out, out, inc, width, n);
+    waveOverRun (out, inc, width, n, Wave);
 }
 
 /** Pulse widths for a run, from the chosen PWM source; only the Pulse wave reads them. */
@@ -878,11 +915,7 @@ OVRA_ALWAYS_INLINE void runPitches (Run& r, const Settings& s, const VoiceConsta
             r.inc2[i] = r.inc2[i] - 5.0f;
         }
         for (float* inc : { r.incA, r.incB, r.inc2 })
-        {
-            exp2Run (inc, inc, m);
-            for (int i = 0; i < m; ++i)
-                inc[i] = std::min (inc[i] * 440.0f / sr, 0.5f);
-        }
+            incrementsOverRun (inc, m, sr);
         osc2IncsFinite = allFinite (r.inc2, m);
     }
 
@@ -935,7 +968,7 @@ OVRA_ALWAYS_INLINE void runOsc1A (Run& r, Voice& v, const Settings& s, const Voi
     r.osc1AHeard = k.osc1AHeard || ! r.osc1AFinite;
     if (r.osc1AHeard)
     {
-        footageMixRun (r.out1A, r.phaseA, r.incA, m, footage, triangle);
+        footagesOverRun (r.out1A, r.phaseA, r.incA, m, footage, triangle);
     }
     else
     {
@@ -1028,8 +1061,7 @@ OVRA_ALWAYS_INLINE void runOsc2 (Run& r, Voice& v, const Settings& s, const Voic
             for (int i = 0; i < m; ++i)
                 r.fmSource[i] = sourceAt (i);
         }
-        fmPhaseRun (r.out2, r.fmSource, r.phase2, fm, m);
-        oscWaveRun (r.out2, r.out2, r.inc2, pulse ? r.width2 : nullptr, m, wave);
+        osc2OverRun (r.out2, r.fmSource, r.phase2, fm, r.inc2, pulse ? r.width2 : nullptr, m, wave);
     }
     else
     {
