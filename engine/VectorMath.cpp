@@ -5,11 +5,16 @@
 namespace Ovra
 {
 
+#if OVRA_VECTOR_MATH
+// Made when the program loads, so the audio thread never waits on a first use.
+static const detail::Exp2Table exp2Table;
+#endif
+
 OVRA_TARGET_CLONES void exp2Run (float* out, const float* in, int n) noexcept
 {
     int i = 0;
 #if OVRA_VECTOR_MATH
-    const auto& table = detail::exp2Table();
+    const auto& table = exp2Table;
     for (; i + 4 <= n; i += 4)
     {
         detail::Float4 x;

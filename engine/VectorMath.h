@@ -52,12 +52,6 @@ struct Exp2Table
     }
 };
 
-inline const Exp2Table& exp2Table() noexcept
-{
-    static const Exp2Table table;
-    return table;
-}
-
 /** exp2 of four values in -150 .. 128. */
 OVRA_ALWAYS_INLINE Float4 exp2Lanes (Float4 x, const Exp2Table& table) noexcept
 {
