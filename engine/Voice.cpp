@@ -189,12 +189,6 @@ bool allFinite (const float* x, int n) noexcept
     return nonFinite == 0;
 }
 
-/** Whether a sum of values shows them all finite; one that overflowed only says no. */
-bool finiteSum (float sum) noexcept
-{
-    return sum - sum == 0.0f;
-}
-
 /** What the voice's own gate and note make of one call, worked out before its first sample. */
 struct CallSetup
 {
@@ -211,29 +205,24 @@ struct Osc1ALink
     float inc = 0.0f;
 };
 
-/** LFO1 over a run; returns the sum of its outputs. */
-/** 5 sin (2 pi phase) of the phases' angles in out, negated when inverted, in place; returns their sum. */
+/** 5 sin (2 pi phase) of the phases' angles in out, negated when inverted, in place. */
 template <bool Invert>
-float sineFromAngles (float* out, int n) noexcept
+void sineFromAngles (float* out, int n) noexcept
 {
     sinRun (out, out, n);
-    float sum = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        float x = 5.0f * out[i];
-        if constexpr (Invert)
-            x = -x;
-        out[i] = x;
-        sum += x;
+        const float x = 5.0f * out[i];
+        out[i] = Invert ? -x : x;
     }
-    return sum;
 }
 
+/** LFO1 over a run. */
 template <int Wave, bool Invert>
-float runLfo (float* out, int n, float& phaseRef, float inc, float& heldRef, bool& shPrevRef,
-              const float* source) noexcept
+void runLfo (float* out, int n, float& phaseRef, float inc, float& heldRef, bool& shPrevRef,
+             const float* source) noexcept
 {
-    float phase = phaseRef, held = heldRef, sum = 0.0f;
+    float phase = phaseRef, held = heldRef;
     bool shPrev = shPrevRef;
 
     // The sine's angles first, then the sines of a whole run together.
@@ -247,7 +236,8 @@ float runLfo (float* out, int n, float& phaseRef, float inc, float& heldRef, boo
                 phase -= 1.0f;
         }
         phaseRef = phase;
-        return sineFromAngles<Invert> (out, n);
+        sineFromAngles<Invert> (out, n);
+        return;
     }
 
     for (int i = 0; i < n; ++i)
@@ -259,37 +249,38 @@ float runLfo (float* out, int n, float& phaseRef, float inc, float& heldRef, boo
         if constexpr (Invert)
             x = -x;
         out[i] = x;
-        sum += x;
     }
 
     phaseRef = phase;
     heldRef = held;
     shPrevRef = shPrev;
-    return sum;
 }
 
-float runLfo (int wave, float* out, int n, float& phase, float inc, float& held, bool& shPrev,
+void runLfo (int wave, float* out, int n, float& phase, float inc, float& held, bool& shPrev,
               const float* source, bool invert) noexcept
 {
     switch (wave)
     {
-        case 0:  return invert ? runLfo<0, true> (out, n, phase, inc, held, shPrev, source)
+        case 0:  invert ? runLfo<0, true> (out, n, phase, inc, held, shPrev, source)
                         : runLfo<0, false> (out, n, phase, inc, held, shPrev, source);
-        case 1:  return invert ? runLfo<1, true> (out, n, phase, inc, held, shPrev, source)
+                 break;
+        case 1:  invert ? runLfo<1, true> (out, n, phase, inc, held, shPrev, source)
                         : runLfo<1, false> (out, n, phase, inc, held, shPrev, source);
-        case 2:  return invert ? runLfo<2, true> (out, n, phase, inc, held, shPrev, source)
+                 break;
+        case 2:  invert ? runLfo<2, true> (out, n, phase, inc, held, shPrev, source)
                         : runLfo<2, false> (out, n, phase, inc, held, shPrev, source);
-        default: return invert ? runLfo<3, true> (out, n, phase, inc, held, shPrev, source)
+                 break;
+        default: invert ? runLfo<3, true> (out, n, phase, inc, held, shPrev, source)
                         : runLfo<3, false> (out, n, phase, inc, held, shPrev, source);
     }
 }
 
 /** LFO2: restarted whenever LFO1 turns positive (with its sync on), else as runLfo. */
 template <int Wave>
-float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const float* lfo1,
-               const float* source) noexcept
+void runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const float* lfo1,
+              const float* source) noexcept
 {
-    float phase = v.lfo2Phase, held = v.lfo2Held, sum = 0.0f;
+    float phase = v.lfo2Phase, held = v.lfo2Held;
     bool shPrev = v.lfo2ShPrev, syncPrev = v.lfo2SyncPrev;
 
     for (int i = 0; i < n; ++i)
@@ -309,9 +300,7 @@ float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const f
             continue;
         }
 
-        const float x = lfoWave (Wave, phase, held, shPrev, source[i]);
-        out[i] = x;
-        sum += x;
+        out[i] = lfoWave (Wave, phase, held, shPrev, source[i]);
         phase += inc;
         if (phase >= 1.0f)
             phase -= 1.0f;
@@ -322,8 +311,7 @@ float runLfo2 (float* out, int n, Voice& v, float inc, float syncAmount, const f
     v.lfo2ShPrev = shPrev;
     v.lfo2SyncPrev = syncPrev;
     if constexpr (Wave == 2)
-        sum = sineFromAngles<false> (out, n);
-    return sum;
+        sineFromAngles<false> (out, n);
 }
 
 /** An LFO's phase over count samples, as runLfo runs it. */
@@ -341,7 +329,7 @@ float advancePhase (float phase, float inc, int count) noexcept
 /** An LFO that nothing hears over a run: its phase runs as runLfo's does, and only the last
     sample, which the voice keeps, is worked out; the samples before it read 0. advanced tells
     that the phase has already been run up to that last sample. */
-float runUnheardLfo (float* out, int n, float& phaseRef, float inc, int wave, bool invert, bool advanced) noexcept
+void runUnheardLfo (float* out, int n, float& phaseRef, float inc, int wave, bool invert, bool advanced) noexcept
 {
     float phase = advanced ? phaseRef : advancePhase (phaseRef, inc, n - 1);
 
@@ -357,7 +345,6 @@ float runUnheardLfo (float* out, int n, float& phaseRef, float inc, int wave, bo
     fillRun (out, 0, n - 1, 0.0f);
     out[n - 1] = x;
     phaseRef = phase;
-    return x;
 }
 
 /** The LFO scaled by an envelope, when its envelope switch is on. */
@@ -663,7 +650,6 @@ struct Run
     bool lastKept = false;          // the last sample's outputs outlast the run
     int settledFrom = 0;            // from here on every envelope holds its level
     int autobendSteadyFrom = 0;     // from here on autobend[] holds one value
-    float lfo1Sum = 0.0f, lfo2Sum = 0.0f;
     bool lfo1Unheard = false, lfo2Unheard = false;      // see runLfos
     bool lfo1Advanced = false, lfo2Advanced = false;    // their phases already run up to the last sample
     const float* lfo1Mod = nullptr;
@@ -807,29 +793,35 @@ OVRA_ALWAYS_INLINE void runLfos (Run& r, Voice& v, const Settings& s, const Voic
     const float* noise = s.noise + r.from;
 
     if (r.lfo1Unheard)
-        r.lfo1Sum = runUnheardLfo (r.lfo1, m, v.lfo1Phase, k.lfo1Inc, s.lfo1Wave, s.lfo1Invert, r.lfo1Advanced);
+        runUnheardLfo (r.lfo1, m, v.lfo1Phase, k.lfo1Inc, s.lfo1Wave, s.lfo1Invert, r.lfo1Advanced);
     else
-        r.lfo1Sum = runLfo (s.lfo1Wave, r.lfo1, m, v.lfo1Phase, k.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, noise, s.lfo1Invert);
+        runLfo (s.lfo1Wave, r.lfo1, m, v.lfo1Phase, k.lfo1Inc, v.lfo1Held, v.lfo1ShPrev, noise, s.lfo1Invert);
     r.lfo1Mod = lfoMod (r.lfo1, s.lfo1EnvOn, s.lfo1EnvSelect == 0 ? r.env1 : r.env2, s.lfo1EnvAmount, r.lfo1ModStore, m);
 
     const float* source = s.lfo2ShSource == 0 ? noise : r.lfo1;
     if (r.lfo2Unheard)
     {
         // Its sync is off, so it sees no edge.
-        r.lfo2Sum = runUnheardLfo (r.lfo2, m, v.lfo2Phase, k.lfo2Inc, s.lfo2Wave, false, r.lfo2Advanced);
+        runUnheardLfo (r.lfo2, m, v.lfo2Phase, k.lfo2Inc, s.lfo2Wave, false, r.lfo2Advanced);
         v.lfo2SyncPrev = false;
     }
     else
     {
         switch (s.lfo2Wave)
         {
-            case 0:  r.lfo2Sum = runLfo2<0> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
-            case 1:  r.lfo2Sum = runLfo2<1> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
-            case 2:  r.lfo2Sum = runLfo2<2> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
-            default: r.lfo2Sum = runLfo2<3> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            case 0:  runLfo2<0> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            case 1:  runLfo2<1> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            case 2:  runLfo2<2> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
+            default: runLfo2<3> (r.lfo2, m, v, k.lfo2Inc, s.lfo2SyncToLfo1, r.lfo1, source); break;
         }
     }
     r.lfo2Mod = lfoMod (r.lfo2, s.lfo2EnvOn, s.lfo2EnvSelect == 0 ? r.env1 : r.env2, s.lfo2EnvAmount, r.lfo2ModStore, m);
+}
+
+/** Whether an LFO's outputs over a run are all finite; an unheard one's are 0 but for the last. */
+bool lfoFinite (const float* out, int m, bool unheard) noexcept
+{
+    return unheard ? std::isfinite (out[m - 1]) : allFinite (out, m);
 }
 
 /** Modulated pitches and their increments; Osc1A and Osc1B share osc1Pitch. An increment is
@@ -867,8 +859,8 @@ OVRA_ALWAYS_INLINE void runPitches (Run& r, const Settings& s, const VoiceConsta
     // With every depth at 0, each modulation term is a zero when its source is finite; the
     // sums then equal the plain pitches, and the sign of a zero pitch reaches no increment.
     const bool plain = k.plainPitches
-                    && (s.lfo1EnvOn ? allFinite (r.lfo1Mod, m) : finiteSum (r.lfo1Sum))
-                    && (s.lfo2EnvOn ? allFinite (r.lfo2Mod, m) : finiteSum (r.lfo2Sum))
+                    && (s.lfo1EnvOn ? allFinite (r.lfo1Mod, m) : lfoFinite (r.lfo1, m, r.lfo1Unheard))
+                    && (s.lfo2EnvOn ? allFinite (r.lfo2Mod, m) : lfoFinite (r.lfo2, m, r.lfo2Unheard))
                     && allFinite (r.autobend, std::min (r.autobendSteadyFrom + 1, m));
     if (plain && ! s.glideOn)
     {
