@@ -1396,13 +1396,176 @@ struct LaneCoefficients
     }
 };
 
-/** A lane set's filter states, a slot per lane, on their way in and out of the registers. */
+/** A lane set's filter states, a slot per lane, on their way between the voices and the registers. */
+template <int Type, bool Option>
 struct LaneStates
 {
     alignas (16) float hp1[4] {}, hp2[4] {}, hpCoef1[4] {}, hpCoef2[4] {};
     alignas (16) float f[4][4] {};          // Korg s1 s2 s3, Svf ic1eq ic2eq, or the ladder's four
     alignas (16) float x[2][4] {};          // the extra stage's ic1eq ic2eq
     alignas (16) float svf[2][3][4] {};     // lp bp hp of the main and extra Svf after the run
+
+    void takeFrom (int j, const Voice& v) noexcept
+    {
+        hpCoef1[j] = v.hp1Coef;
+        hpCoef2[j] = v.hp2Coef;
+        hp1[j] = v.hp1State;
+        hp2[j] = v.hp2State;
+
+        if constexpr (Type == 0)
+        {
+            f[0][j] = v.k35Lpf1State;
+            f[1][j] = v.k35Lpf2State;
+            f[2][j] = v.k35Hpf3State;
+        }
+        else if constexpr (Type == 1)
+        {
+            f[0][j] = v.svf1.ic1eq;
+            f[1][j] = v.svf1.ic2eq;
+        }
+        else
+        {
+            for (int stage = 0; stage < 4; ++stage)
+                f[stage][j] = v.ladderState[stage];
+        }
+
+        if constexpr (Type != 0 && Option)
+        {
+            x[0][j] = v.svf2.ic1eq;
+            x[1][j] = v.svf2.ic2eq;
+        }
+    }
+
+    void giveTo (int j, Voice& v) const noexcept
+    {
+        v.hp1State = hp1[j];
+        v.hp2State = hp2[j];
+
+        const auto giveSvf = [this, j] (Svf& to, const float* ic1eq, const float* ic2eq, int which)
+        {
+            to.ic1eq = ic1eq[j];
+            to.ic2eq = ic2eq[j];
+            to.lp = svf[which][0][j];
+            to.bp = svf[which][1][j];
+            to.hp = svf[which][2][j];
+        };
+
+        if constexpr (Type == 0)
+        {
+            v.k35Lpf1State = f[0][j];
+            v.k35Lpf2State = f[1][j];
+            v.k35Hpf3State = f[2][j];
+        }
+        else if constexpr (Type == 1)
+        {
+            giveSvf (v.svf1, f[0], f[1], 0);
+        }
+        else
+        {
+            for (int stage = 0; stage < 4; ++stage)
+                v.ladderState[stage] = f[stage][j];
+        }
+
+        if constexpr (Type != 0 && Option)
+            giveSvf (v.svf2, x[0], x[1], 1);
+    }
+};
+
+/** The high passes and the selected filter, four lanes in registers. */
+template <int Type, bool Option>
+struct LaneFilters
+{
+    lanes::HighPasses hp {};
+    lanes::Korg korg {};
+    lanes::Svf main {}, extra {};
+    lanes::Ladder ladder {};
+
+    OVRA_ALWAYS_INLINE void load (const LaneStates<Type, Option>& from) noexcept
+    {
+        using lanes::load;
+        hp.coef1 = load (from.hpCoef1);
+        hp.coef2 = load (from.hpCoef2);
+        hp.s1 = load (from.hp1);
+        hp.s2 = load (from.hp2);
+        if constexpr (Type == 0)
+        {
+            korg.s1 = load (from.f[0]);
+            korg.s2 = load (from.f[1]);
+            korg.s3 = load (from.f[2]);
+        }
+        else if constexpr (Type == 1)
+        {
+            main.ic1eq = load (from.f[0]);
+            main.ic2eq = load (from.f[1]);
+        }
+        else
+        {
+            ladder.s0 = load (from.f[0]);
+            ladder.s1 = load (from.f[1]);
+            ladder.s2 = load (from.f[2]);
+            ladder.s3 = load (from.f[3]);
+        }
+        extra.ic1eq = load (from.x[0]);
+        extra.ic2eq = load (from.x[1]);
+    }
+
+    OVRA_ALWAYS_INLINE void store (LaneStates<Type, Option>& to) const noexcept
+    {
+        using lanes::store;
+        store (to.hp1, hp.s1);
+        store (to.hp2, hp.s2);
+        if constexpr (Type == 0)
+        {
+            store (to.f[0], korg.s1);
+            store (to.f[1], korg.s2);
+            store (to.f[2], korg.s3);
+        }
+        else if constexpr (Type == 1)
+        {
+            store (to.f[0], main.ic1eq);
+            store (to.f[1], main.ic2eq);
+        }
+        else
+        {
+            store (to.f[0], ladder.s0);
+            store (to.f[1], ladder.s1);
+            store (to.f[2], ladder.s2);
+            store (to.f[3], ladder.s3);
+        }
+
+        int which = 0;
+        for (const lanes::Svf* f : { &main, &extra })
+        {
+            store (to.svf[which][0], f->lp);
+            store (to.svf[which][1], f->bp);
+            store (to.svf[which][2], f->hp);
+            ++which;
+        }
+        store (to.x[0], extra.ic1eq);
+        store (to.x[1], extra.ic2eq);
+    }
+
+    OVRA_ALWAYS_INLINE void take (const LaneCoefficients& c) noexcept
+    {
+        c.giveTo<Type> (korg, main, ladder, extra);
+    }
+
+    OVRA_ALWAYS_INLINE lanes::Float4 tick (lanes::Float4 x) noexcept
+    {
+        lanes::Float4 y = hp.tick (x);
+        if constexpr (Type == 0)
+        {
+            y = korg.tick (y);
+        }
+        else
+        {
+            y = Type == 1 ? main.tick (y) : ladder.tick (y);
+            // The Option adds a further two-pole stage at the same cutoff.
+            if constexpr (Option)
+                y = extra.tick (y);
+        }
+        return y;
+    }
 };
 
 /** The high passes and the filter of a lane set, each lane the scalar path's operations on its
@@ -1410,8 +1573,6 @@ struct LaneStates
 template <int Type, bool Option>
 OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s, std::uint64_t serial) noexcept
 {
-    using lanes::Float4;
-    using lanes::load;
     static_assert (maxRun <= 64, "one bit per sample");
 
     alignas (16) float unused[maxRun + slack] = {};
@@ -1423,75 +1584,25 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
         out[j] = j < set.used ? set.run[j]->filterOut : unused;
     }
 
-    Float4 x[maxRun + slack];
+    lanes::Float4 x[maxRun + slack];
     lanes::interleave (x, in, n);
 
     LaneCoefficients coefficients;
-    LaneStates states;
+    LaneStates<Type, Option> states;
     std::int32_t countdownAfter[4] = {};
     std::uint64_t refreshes[4] = {}, anyRefresh = 0;
-
     for (int j = 0; j < set.used; ++j)
     {
         const Voice& v = *set.voice[j];
-        states.hpCoef1[j] = v.hp1Coef;
-        states.hpCoef2[j] = v.hp2Coef;
-        states.hp1[j] = v.hp1State;
-        states.hp2[j] = v.hp2State;
+        states.takeFrom (j, v);
         coefficients.take<Type> (j, v);
-
-        if constexpr (Type == 0)
-        {
-            states.f[0][j] = v.k35Lpf1State;
-            states.f[1][j] = v.k35Lpf2State;
-            states.f[2][j] = v.k35Hpf3State;
-        }
-        else if constexpr (Type == 1)
-        {
-            states.f[0][j] = v.svf1.ic1eq;
-            states.f[1][j] = v.svf1.ic2eq;
-        }
-        else
-        {
-            for (int stage = 0; stage < 4; ++stage)
-                states.f[stage][j] = v.ladderState[stage];
-        }
-
-        if constexpr (Type != 0 && Option)
-        {
-            states.x[0][j] = v.svf2.ic1eq;
-            states.x[1][j] = v.svf2.ic2eq;
-        }
-
         countdownAfter[j] = refreshSchedule (v.filterCountdown, n, refreshes[j]);
         anyRefresh |= refreshes[j];
     }
 
-    lanes::HighPasses hp { load (states.hpCoef1), load (states.hpCoef2), load (states.hp1), load (states.hp2) };
-    lanes::Korg korg {};
-    lanes::Svf main {}, extra {};
-    lanes::Ladder ladder {};
-    if constexpr (Type == 0)
-    {
-        korg.s1 = load (states.f[0]);
-        korg.s2 = load (states.f[1]);
-        korg.s3 = load (states.f[2]);
-    }
-    else if constexpr (Type == 1)
-    {
-        main.ic1eq = load (states.f[0]);
-        main.ic2eq = load (states.f[1]);
-    }
-    else
-    {
-        ladder.s0 = load (states.f[0]);
-        ladder.s1 = load (states.f[1]);
-        ladder.s2 = load (states.f[2]);
-        ladder.s3 = load (states.f[3]);
-    }
-    extra.ic1eq = load (states.x[0]);
-    extra.ic2eq = load (states.x[1]);
-    coefficients.giveTo<Type> (korg, main, ladder, extra);
+    LaneFilters<Type, Option> filters;
+    filters.load (states);
+    filters.take (coefficients);
 
     for (int i = 0; i < n;)
     {
@@ -1507,96 +1618,23 @@ OVRA_ALWAYS_INLINE void runFiltersSideBySide (const LaneSet& set, int n, const S
                 if (v.moveCutoff (cutoff, s, serial))
                     coefficients.take<Type> (j, v);
             }
-            coefficients.giveTo<Type> (korg, main, ladder, extra);
+            filters.take (coefficients);
         }
 
+        // Up to the next refresh in any lane.
         const std::uint64_t later = i + 1 < 64 ? anyRefresh & (~std::uint64_t { 0 } << (i + 1)) : 0;
         const int next = later != 0 ? std::min (__builtin_ctzll (later), n) : n;
         for (; i < next; ++i)
-        {
-            Float4 y = hp.tick (x[i]);
-            if constexpr (Type == 0)
-            {
-                y = korg.tick (y);
-            }
-            else
-            {
-                y = Type == 1 ? main.tick (y) : ladder.tick (y);
-                if constexpr (Option)
-                    y = extra.tick (y);
-            }
-            x[i] = y;
-        }
+            x[i] = filters.tick (x[i]);
     }
 
     lanes::deinterleave (out, x, n);
 
-    lanes::store (states.hp1, hp.s1);
-    lanes::store (states.hp2, hp.s2);
-    if constexpr (Type == 0)
-    {
-        lanes::store (states.f[0], korg.s1);
-        lanes::store (states.f[1], korg.s2);
-        lanes::store (states.f[2], korg.s3);
-    }
-    else if constexpr (Type == 1)
-    {
-        lanes::store (states.f[0], main.ic1eq);
-        lanes::store (states.f[1], main.ic2eq);
-    }
-    else
-    {
-        lanes::store (states.f[0], ladder.s0);
-        lanes::store (states.f[1], ladder.s1);
-        lanes::store (states.f[2], ladder.s2);
-        lanes::store (states.f[3], ladder.s3);
-    }
-
-    int svfIndex = 0;
-    for (const lanes::Svf* f : { &main, &extra })
-    {
-        lanes::store (states.svf[svfIndex][0], f->lp);
-        lanes::store (states.svf[svfIndex][1], f->bp);
-        lanes::store (states.svf[svfIndex][2], f->hp);
-        ++svfIndex;
-    }
-    lanes::store (states.x[0], extra.ic1eq);
-    lanes::store (states.x[1], extra.ic2eq);
-
+    filters.store (states);
     for (int j = 0; j < set.used; ++j)
     {
-        Voice& v = *set.voice[j];
-        v.hp1State = states.hp1[j];
-        v.hp2State = states.hp2[j];
-        v.filterCountdown = countdownAfter[j];
-
-        const auto storeSvf = [&states, j] (Svf& f, const float* ic1eq, const float* ic2eq, int which)
-        {
-            f.ic1eq = ic1eq[j];
-            f.ic2eq = ic2eq[j];
-            f.lp = states.svf[which][0][j];
-            f.bp = states.svf[which][1][j];
-            f.hp = states.svf[which][2][j];
-        };
-
-        if constexpr (Type == 0)
-        {
-            v.k35Lpf1State = states.f[0][j];
-            v.k35Lpf2State = states.f[1][j];
-            v.k35Hpf3State = states.f[2][j];
-        }
-        else if constexpr (Type == 1)
-        {
-            storeSvf (v.svf1, states.f[0], states.f[1], 0);
-        }
-        else
-        {
-            for (int stage = 0; stage < 4; ++stage)
-                v.ladderState[stage] = states.f[stage][j];
-        }
-
-        if constexpr (Type != 0 && Option)
-            storeSvf (v.svf2, states.x[0], states.x[1], 1);
+        states.giveTo (j, *set.voice[j]);
+        set.voice[j]->filterCountdown = countdownAfter[j];
     }
 }
 
