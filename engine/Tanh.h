@@ -17,8 +17,9 @@
 
 // A loop of vector arithmetic compiled once more for each wider instruction set and chosen
 // when the program loads; what it inlines comes along. No compiler contracts a multiply and an
-// add here, so every version gives the same bits.
-#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__) && defined (__ELF__) && ! defined (OVRA_NO_TARGET_CLONES)
+// add here, so every version gives the same bits. GCC only: Clang 14 leaves cloned member
+// functions unresolved for callers in other files, so its builds take the baseline.
+#if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__) && defined (__ELF__) && ! defined (OVRA_NO_TARGET_CLONES)
  #define OVRA_TARGET_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define OVRA_TARGET_CLONES
