@@ -153,8 +153,7 @@ inline float footageMix (float masterPhase, float masterInc, const float (&level
 namespace detail
 {
 #if defined (__GNUC__) || defined (__clang__)
-typedef float Float4 __attribute__ ((vector_size (16)));
-typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+// Float4 and Int4 come from Tanh.h.
 
 OVRA_ALWAYS_INLINE Float4 select4 (Int4 mask, Float4 yes, Float4 no) noexcept
 {
