@@ -103,7 +103,7 @@ public:
     Ovra::Settings settings;
     double engineRate = 44100.0;   // the rate prepareToPlay set the voices and the output chain up for
     Ovra::Synth synth;
-    Ovra::NoiseSource noiseRandom { noiseSeed };   // juce::Random's sequence
+    Ovra::NoiseSource noiseRandom { noiseStart };   // juce::Random's sequence
     float pinkState[7] {};
     float ringPhase = 0.0f;
     float triggerPhase = 0.0f;
@@ -114,7 +114,7 @@ public:
     juce::AudioBuffer<float> workBuffer;
     Ovra::OutputChain output;   // guard, Fazer, volume, reverb, DC blocker, tanh
 
-    static constexpr juce::int64 noiseSeed = 0x4F7672;
+    static constexpr juce::int64 noiseStart = 0x4F7672;
 
     /** Work-buffer channels: the voice mix and the block-wide signals the voices share. */
     enum WorkChannel { mixChannel, whiteChannel, mixerNoiseChannel, ringChannel, triggerChannel, numWorkChannels };

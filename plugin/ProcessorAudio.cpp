@@ -29,7 +29,7 @@ void OvraProcessor::prepareToPlay (double hostRate, int samplesPerBlock)
     engineRate = Ovra::engineSampleRate (hostRate);
 
     synth.reset();
-    noiseRandom.setSeed (noiseSeed);
+    noiseRandom.restart (noiseStart);
     std::fill (std::begin (pinkState), std::end (pinkState), 0.0f);
     ringPhase = 0.0f;
     triggerPhase = 0.0f;

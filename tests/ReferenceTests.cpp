@@ -26,7 +26,7 @@ struct Dice
 {
     std::mt19937 rng;
 
-    explicit Dice (unsigned seed) : rng (seed) {}
+    explicit Dice (unsigned scenario) : rng (scenario) {}
 
     float uniform (float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (rng); }
     int pick (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (rng); }
@@ -198,9 +198,9 @@ bool sameBits (const float* a, const float* b, int n)
 }
 
 /** One run of the twelve voices through the engine's Synth and through the reference. */
-void playScenario (unsigned seed)
+void playScenario (unsigned scenario)
 {
-    Dice d (seed);
+    Dice d (scenario);
     const float rates[] = { 44100.0f, 48000.0f, 96000.0f, 22050.0f, 8000.0f, 192000.0f };
     const float rate = rates[d.pick (0, 5)];
 
@@ -245,30 +245,30 @@ void playScenario (unsigned seed)
             for (auto& v : ref)
                 v.render (refMix.data(), start, len, s);
             for (int v = 0; v < Ovra::numVoices; ++v)
-                ASSERT_EQ (synth.voices[v].active, ref[v].active) << "seed " << seed << " block " << block << " voice " << v;
+                ASSERT_EQ (synth.voices[v].active, ref[v].active) << "scenario " << scenario << " block " << block << " voice " << v;
             start += std::max (len, 1);
         }
 
         ASSERT_TRUE (sameBits (mix.data(), refMix.data(), blockSize))
-            << "seed " << seed << " block " << block << " rate " << rate << " sample "
+            << "scenario " << scenario << " block " << block << " rate " << rate << " sample "
             << firstDifference (mix.data(), refMix.data(), blockSize) << (poisoned >= 0 ? " after a non-finite setting" : "");
     }
 }
 
 TEST (ReferenceComparison, VoicesMatchThePlainFormulasBitForBit)
 {
-    for (unsigned seed = 1; seed <= 150; ++seed)
+    for (unsigned scenario = 1; scenario <= 150; ++scenario)
     {
-        playScenario (seed);
+        playScenario (scenario);
         if (::testing::Test::HasFatalFailure())
             return;
     }
 }
 
 //==============================================================================
-void runChains (unsigned seed)
+void runChains (unsigned scenario)
 {
-    Dice d (seed);
+    Dice d (scenario);
     const float rates[] = { 44100.0f, 48000.0f, 96000.0f, 22050.0f, 8000.0f };
     const float rate = rates[d.pick (0, 4)];
 
@@ -323,19 +323,19 @@ void runChains (unsigned seed)
         engine->process (mix.data(), left.data(), right.data(), n, ok, trim);
         ref->process (refMix.data(), refLeft.data(), refRight.data(), n, refKnobs, trim);
 
-        ASSERT_TRUE (sameBits (mix.data(), refMix.data(), n)) << "seed " << seed << " block " << block;
+        ASSERT_TRUE (sameBits (mix.data(), refMix.data(), n)) << "scenario " << scenario << " block " << block;
         ASSERT_TRUE (sameBits (left.data(), refLeft.data(), n))
-            << "seed " << seed << " block " << block << " kind " << kind << " sample " << firstDifference (left.data(), refLeft.data(), n);
+            << "scenario " << scenario << " block " << block << " kind " << kind << " sample " << firstDifference (left.data(), refLeft.data(), n);
         ASSERT_TRUE (sameBits (right.data(), refRight.data(), n))
-            << "seed " << seed << " block " << block << " kind " << kind << " sample " << firstDifference (right.data(), refRight.data(), n);
+            << "scenario " << scenario << " block " << block << " kind " << kind << " sample " << firstDifference (right.data(), refRight.data(), n);
     }
 }
 
 TEST (ReferenceComparison, OutputChainMatchesThePlainFormulasBitForBit)
 {
-    for (unsigned seed = 1; seed <= 60; ++seed)
+    for (unsigned scenario = 1; scenario <= 60; ++scenario)
     {
-        runChains (seed);
+        runChains (scenario);
         if (::testing::Test::HasFatalFailure())
             return;
     }
@@ -407,12 +407,12 @@ TEST (ReferenceComparison, TanhOverABlockIsFastTanhOnEachSample)
 
 TEST (ReferenceComparison, NoiseIsJuceRandomsSequence)
 {
-    for (const std::int64_t seed : { (std::int64_t) 0x4F7672, (std::int64_t) 0, (std::int64_t) -1, (std::int64_t) 0x7fffffffffffLL })
+    for (const std::int64_t start : { (std::int64_t) 0x4F7672, (std::int64_t) 0, (std::int64_t) -1, (std::int64_t) 0x7fffffffffffLL })
     {
-        juce::Random juceRandom (seed);
-        Ovra::NoiseSource noise (seed);
+        juce::Random juceRandom (start);
+        Ovra::NoiseSource noise (start);
         for (int i = 0; i < 200000; ++i)
-            ASSERT_TRUE (same (noise.nextFloat(), juceRandom.nextFloat())) << seed << " draw " << i;
+            ASSERT_TRUE (same (noise.nextFloat(), juceRandom.nextFloat())) << start << " draw " << i;
     }
 }
 
