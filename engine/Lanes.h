@@ -6,6 +6,8 @@
 // same order, so every voice keeps its bits.
 #pragma once
 
+#include "FilterStages.h"
+#include "Svf.h"
 #include "Tanh.h"
 
 #include <cstring>
@@ -20,11 +22,6 @@ using detail::Float4;
 using detail::Int4;
 
 OVRA_ALWAYS_INLINE Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
-
-OVRA_ALWAYS_INLINE Float4 select (Int4 mask, Float4 yes, Float4 no) noexcept
-{
-    return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask));
-}
 
 OVRA_ALWAYS_INLINE Float4 load (const float* p) noexcept
 {
@@ -106,97 +103,17 @@ struct HighPasses
     }
 };
 
-/** The four-pole ladder with its feedback solved for the input; drive 1. */
-struct Ladder
+/** The four-pole ladder with a drive of 1. */
+struct Ladder : LadderStage<Float4>
 {
-    Float4 G, K, inputGain, f0, f1, f2, f3, norm;
-    Float4 s0, s1, s2, s3;
-
-    OVRA_ALWAYS_INLINE void setCoefficients (Float4 newG, Float4 newK) noexcept
-    {
-        G = newG;
-        K = newK;
-        inputGain = 1.0f + 0.25f * K;
-        const Float4 oneMinusG = 1.0f - G;
-        f0 = G * G * G * oneMinusG;
-        f1 = G * G * oneMinusG;
-        f2 = G * oneMinusG;
-        f3 = oneMinusG;
-        norm = 1.0f + K * (G * G * G * G);
-    }
-
-    OVRA_ALWAYS_INLINE static Float4 stage (Float4 u, Float4& state, Float4 G) noexcept
-    {
-        const Float4 v = (u - state) * G;
-        const Float4 y = state + v;
-        state = y + v;
-        return y;
-    }
-
     OVRA_ALWAYS_INLINE Float4 tick (Float4 x) noexcept
     {
-        const Float4 in = x * 3.0f * 0.2f * inputGain;
-        const Float4 S = f0 * s0 + f1 * s1 + f2 * s2 + f3 * s3;
-        Float4 u = fastTanh4 ((in - K * S) / norm);
-        u = stage (u, s0, G);
-        u = stage (u, s1, G);
-        u = stage (u, s2, G);
-        u = stage (u, s3, G);
-        return u * 5.0f;
+        return LadderStage::tick (x, [] (Float4 u) { return fastTanh4 (u); });
     }
 };
 
-/** Two one-pole low passes with a one-pole high pass in the feedback path, optionally saturated. */
-struct Korg
-{
-    Float4 alpha, K, alpha0, beta2, beta3;
-    Int4 saturate;
-    Float4 s1, s2, s3;
-
-    OVRA_ALWAYS_INLINE Float4 tick (Float4 x) noexcept
-    {
-        const Float4 in = x * 0.2f;
-
-        Float4 v = (in - s1) * alpha;
-        const Float4 y1 = v + s1;
-        s1 = y1 + v;
-
-        Float4 u = ((beta2 * s2 + y1) + beta3 * s3) * alpha0;
-        std::uint64_t any[2];
-        std::memcpy (any, &saturate, sizeof any);
-        if ((any[0] | any[1]) != 0)
-            u = select (saturate, fastTanh4 (2.0f * u) * 0.5f, u);
-
-        v = (u - s2) * alpha;
-        const Float4 y = v + s2;
-        s2 = y + v;
-
-        v = (K * y - s3) * alpha;
-        s3 = v + s3 + v;
-
-        return y * 5.0f;
-    }
-};
-
-/** The trapezoidal state-variable stage; lp, bp and hp of the last sample are kept as Svf keeps them. */
-struct Svf
-{
-    Float4 k, a1, a2, a3;
-    Float4 ic1eq, ic2eq, lp, bp, hp;
-
-    OVRA_ALWAYS_INLINE Float4 tick (Float4 x) noexcept
-    {
-        const Float4 w3 = x - ic2eq;
-        const Float4 w1 = a1 * ic1eq + a2 * w3;
-        const Float4 w2 = ic2eq + a2 * ic1eq + a3 * w3;
-        ic1eq = 2.0f * w1 - ic1eq;
-        ic2eq = 2.0f * w2 - ic2eq;
-        lp = w2;
-        bp = w1;
-        hp = x - k * w1 - w2;
-        return w2;
-    }
-};
+using Korg = KorgStage<Float4, Int4>;
+using Svf = BasicSvf<Float4>;
 
 } // namespace Ovra::lanes
 

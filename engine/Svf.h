@@ -2,25 +2,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Tanh.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace Ovra
 {
 
-/** Trapezoidal state-variable stage: low, band and high pass from one input. */
-struct Svf
+/** Trapezoidal state-variable stage: low, band and high pass from one input. T is float for
+    one stage, or a vector of floats for stages side by side, each lane doing what one would. */
+template <typename T>
+struct BasicSvf
 {
-    float g = 0.0f;
-    float k = 1.0f;
-    float a1 = 0.0f;
-    float a2 = 0.0f;
-    float a3 = 0.0f;
-    float ic1eq = 0.0f;
-    float ic2eq = 0.0f;
-    float lp = 0.0f;
-    float bp = 0.0f;
-    float hp = 0.0f;
+    T g {};
+    T k = T {} + 1.0f;
+    T a1 {};
+    T a2 {};
+    T a3 {};
+    T ic1eq {};
+    T ic2eq {};
+    T lp {};
+    T bp {};
+    T hp {};
 
     void setup (float newG, float newK) noexcept
     {
@@ -31,11 +35,11 @@ struct Svf
         a3 = newG * a2;
     }
 
-    void tick (float x) noexcept
+    OVRA_ALWAYS_INLINE void tick (T x) noexcept
     {
-        const float w3 = x - ic2eq;
-        const float w1 = a1 * ic1eq + a2 * w3;
-        const float w2 = ic2eq + a2 * ic1eq + a3 * w3;
+        const T w3 = x - ic2eq;
+        const T w1 = a1 * ic1eq + a2 * w3;
+        const T w2 = ic2eq + a2 * ic1eq + a3 * w3;
         ic1eq = 2.0f * w1 - ic1eq;
         ic2eq = 2.0f * w2 - ic2eq;
         lp = w2;
@@ -45,9 +49,11 @@ struct Svf
 
     void reset() noexcept
     {
-        ic1eq = ic2eq = lp = bp = hp = 0.0f;
+        ic1eq = ic2eq = lp = bp = hp = T {};
     }
 };
+
+using Svf = BasicSvf<float>;
 
 /** tan(pi * hz / sampleRate), with hz held to 8 Hz .. 0.45 * sampleRate. */
 inline float prewarp (float hz, float sampleRate) noexcept

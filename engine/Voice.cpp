@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Voice.h"
 
+#include "FilterStages.h"
 #include "Lanes.h"
 #include "VectorMath.h"
 
@@ -422,54 +423,31 @@ void pulseWidths (float* out, int n, int source, int lfoChoice, float knob, cons
 }
 
 /** The ladder with its coefficients and states in registers. */
-struct Ladder
+struct Ladder : LadderStage<float>
 {
-    float G, K, inputGain, drive, f0, f1, f2, f3, norm;
+    float drive;
     bool unitDrive;
-    float s0, s1, s2, s3;
 
     explicit Ladder (const Voice& v) noexcept
-        : s0 (v.ladderState[0]), s1 (v.ladderState[1]), s2 (v.ladderState[2]), s3 (v.ladderState[3])
     {
+        s0 = v.ladderState[0];
+        s1 = v.ladderState[1];
+        s2 = v.ladderState[2];
+        s3 = v.ladderState[3];
         load (v);
     }
 
     OVRA_ALWAYS_INLINE void load (const Voice& v) noexcept
     {
-        G = v.ladderG;
-        K = v.ladderK;
-        inputGain = 1.0f + 0.25f * v.ladderK;
+        setCoefficients (v.ladderG, v.ladderK);
         drive = v.ladderDrive;
         unitDrive = v.ladderDrive == 1.0f;
-
-        // What the fourth stage would put out from each state alone.
-        const float oneMinusG = 1.0f - G;
-        f0 = G * G * G * oneMinusG;
-        f1 = G * G * oneMinusG;
-        f2 = G * oneMinusG;
-        f3 = oneMinusG;
-        norm = 1.0f + K * (G * G * G * G);
     }
 
     OVRA_ALWAYS_INLINE float tick (float x) noexcept
     {
-        const float in = x * 3.0f * 0.2f * inputGain;
-
-        // The feedback equation is solved for the input instead of delaying it a sample.
-        const float S = f0 * s0 + f1 * s1 + f2 * s2 + f3 * s3;
-        float u = (in - K * S) / norm;
         // Scaling by a drive of exactly 1 changes nothing, and it is always 1.
-        u = unitDrive ? fastTanh (u) : fastTanh (u * drive) / drive;
-
-        for (float* state : { &s0, &s1, &s2, &s3 })
-        {
-            const float v = (u - *state) * G;
-            const float y = *state + v;
-            *state = y + v;
-            u = y;
-        }
-
-        return u * 5.0f;
+        return LadderStage::tick (x, [this] (float u) { return unitDrive ? fastTanh (u) : fastTanh (u * drive) / drive; });
     }
 
     void store (Voice& v) const noexcept
@@ -481,17 +459,14 @@ struct Ladder
     }
 };
 
-/** Two one-pole low passes with a one-pole high pass in the feedback path, solved without a
-    unit delay; coefficients and states in registers. */
-struct Korg
+/** The Korg stage with its coefficients and states in registers. */
+struct Korg : KorgStage<float, bool>
 {
-    float alpha, K, alpha0, beta2, beta3;
-    bool saturate;
-    float s1, s2, s3;
-
     explicit Korg (const Voice& v) noexcept
-        : s1 (v.k35Lpf1State), s2 (v.k35Lpf2State), s3 (v.k35Hpf3State)
     {
+        s1 = v.k35Lpf1State;
+        s2 = v.k35Lpf2State;
+        s3 = v.k35Hpf3State;
         load (v);
     }
 
@@ -503,28 +478,6 @@ struct Korg
         beta2 = v.k35Lpf2Beta;
         beta3 = v.k35Hpf3Beta;
         saturate = v.k35Saturate;
-    }
-
-    OVRA_ALWAYS_INLINE float tick (float x) noexcept
-    {
-        const float in = x * 0.2f;
-
-        float v = (in - s1) * alpha;
-        const float y1 = v + s1;
-        s1 = y1 + v;
-
-        float u = ((beta2 * s2 + y1) + beta3 * s3) * alpha0;
-        if (saturate)
-            u = fastTanh (2.0f * u) * 0.5f;
-
-        v = (u - s2) * alpha;
-        const float y = v + s2;
-        s2 = y + v;
-
-        v = (K * y - s3) * alpha;
-        s3 = v + s3 + v;
-
-        return y * 5.0f;
     }
 
     void store (Voice& v) const noexcept
@@ -1559,10 +1512,22 @@ struct LaneFilters
         }
         else
         {
-            y = Type == 1 ? main.tick (y) : ladder.tick (y);
+            if constexpr (Type == 1)
+            {
+                main.tick (y);
+                y = main.lp;
+            }
+            else
+            {
+                y = ladder.tick (y);
+            }
+
             // The Option adds a further two-pole stage at the same cutoff.
             if constexpr (Option)
-                y = extra.tick (y);
+            {
+                extra.tick (y);
+                y = extra.lp;
+            }
         }
         return y;
     }
