@@ -392,10 +392,12 @@ TEST (PatchCommands, FilesLoadAndSaveWithTheirErrorTexts)
     notAPatch.replaceWithText ("hello");
     EXPECT_EQ (display.loadChosenFile (notAPatch), "This is not an Ovra preset or bank (.vstpreset, .xmlpreset or .xmlbank).");
 
-    // A typed name with another extension is saved with the right one.
-    EXPECT_EQ (display.savePatchTo (home.file ("Lead.txt")), "");
+    // The extension is added to the name as typed, or put in place of another patch or bank one.
+    EXPECT_EQ (display.savePatchTo (home.file ("Vol. 1")), "");
+    EXPECT_TRUE (home.file ("Vol. 1.xmlpreset").existsAsFile());
+    EXPECT_EQ (display.savePatchTo (home.file ("Lead.xmlbank")), "");
     EXPECT_TRUE (home.file ("Lead.xmlpreset").existsAsFile());
-    EXPECT_FALSE (home.file ("Lead.txt").exists());
+    EXPECT_FALSE (home.file ("Lead.xmlbank").exists());
 
     EXPECT_EQ (display.saveBankTo (home.file ("My Bank")), "");
     EXPECT_TRUE (home.file ("My Bank.xmlbank").existsAsFile());
