@@ -15,6 +15,7 @@ using namespace Ovra;
 using OvraTest::setParam;
 using OvraTest::controlFor;
 using OvraTest::GestureEar;
+using OvraTest::TemporaryHome;
 
 namespace
 {
@@ -82,26 +83,6 @@ juce::String headerOf (const juce::PopupMenu& menu)
     return it.next() && it.getItem().isSectionHeader ? it.getItem().text : juce::String();
 }
 
-/** A private home for the test, so the documents folder is a fresh temporary one. */
-struct TemporaryHome
-{
-    juce::TemporaryFile folder;
-    juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-
-    TemporaryHome()
-    {
-        folder.getFile().createDirectory();
-        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.getFile().deleteRecursively();
-    }
-
-    juce::File file (const char* name) const { return folder.getFile().getChildFile (name); }
-};
 } // namespace
 
 //==============================================================================
