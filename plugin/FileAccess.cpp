@@ -108,6 +108,8 @@ namespace
         return true;
     }
 
+    /** False only when the system reports that the data may not have reached the disk; a file
+        system that offers no syncing at all is taken as it is. */
     bool syncToDisk (int fd)
     {
        #if JUCE_MAC
@@ -115,7 +117,7 @@ namespace
         if (::fcntl (fd, F_FULLFSYNC) == 0)
             return true;
        #endif
-        return ::fsync (fd) == 0;
+        return ::fsync (fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
     }
 
     /** Where a save to `target` goes: the target itself when it is missing or a writable regular
@@ -214,9 +216,12 @@ bool replaceFileContents (const juce::File& target, const void* data, size_t siz
     if (! resolveSaveTarget (target, destination, mode) || ! createTemporaryBeside (destination, temporary, out))
         return false;
 
-    // A replaced file keeps its permissions.
+    // A replaced file keeps its permissions where the file system holds them.
+    if (mode != 0)
+        ::fchmod (out.fd, mode);
+
     struct stat written {};
-    bool ok = (mode == 0 || ::fchmod (out.fd, mode) == 0) && writeAll (out.fd, data, size) && syncToDisk (out.fd)
+    bool ok = writeAll (out.fd, data, size) && syncToDisk (out.fd)
               && ::fstat (out.fd, &written) == 0 && written.st_size == (off_t) size;
     ok = out.close() && ok;
     ok = ok && ::rename (temporary.c_str(), destination.c_str()) == 0;
@@ -244,7 +249,7 @@ bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
     juce::MemoryBlock buffer;
 
     // At most one byte past the cap, which shows a file that grew since it was measured.
-    if (! in.openedOk() || in.readIntoMemoryBlock (buffer, (ssize_t) maxBytes + 1) > (size_t) maxBytes
+    if (! in.openedOk() || in.readIntoMemoryBlock (buffer, (juce::pointer_sized_int) maxBytes + 1) > (size_t) maxBytes
         || in.getStatus().failed())
         return false;
 
