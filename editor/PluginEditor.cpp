@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 
 #include "Banks.h"
+#include "FileAccess.h"
 #include "OvraAssets.h"
 #include "Params.h"
 
@@ -605,6 +606,10 @@ enum CommandId
     initialiseCommand,
     firstFactoryBank = 100
 };
+
+// Save choosers list the files too, so the user sees what exists and can pick one to replace.
+constexpr int saveChooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                 | juce::FileBrowserComponent::warnAboutOverwriting;
 } // namespace
 
 juce::File PatchDisplay::patchFolder()
@@ -667,14 +672,14 @@ void PatchDisplay::commandChosen (int result)
 
         case savePatchCommand:
             launchChooser ("Save patch", folder.getChildFile (juce::File::createLegalFileName (shownName) + ".xmlpreset"),
-                           "*.xmlpreset", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                           [this] (const juce::File& file) { showErrorIfAny (savePatchTo (file)); });
+                           "*.xmlpreset", saveChooserFlags,
+                           [this] (const juce::File& file) { saveAfterAsking (file, "xmlpreset", &PatchDisplay::savePatchTo); });
             break;
 
         case saveBankCommand:
             launchChooser ("Save bank", folder.getChildFile (juce::File::createLegalFileName (processor.bankName) + ".xmlbank"),
-                           "*.xmlbank", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                           [this] (const juce::File& file) { showErrorIfAny (saveBankTo (file)); });
+                           "*.xmlbank", saveChooserFlags,
+                           [this] (const juce::File& file) { saveAfterAsking (file, "xmlbank", &PatchDisplay::saveBankTo); });
             break;
 
         case renameCommand:     renamePatch(); break;
@@ -700,13 +705,38 @@ juce::String PatchDisplay::loadChosenFile (const juce::File& file)
     return processor.loadPatchFile (file, error) ? juce::String() : error;
 }
 
+// The chooser asked about the name as typed; when the extension makes it another file that
+// exists, that file is asked about too.
+void PatchDisplay::saveAfterAsking (const juce::File& chosen, const juce::String& extension,
+                                    juce::String (PatchDisplay::*save) (const juce::File&))
+{
+    const auto target = Ovra::withSaveExtension (chosen, extension);
+
+    if (chosen == juce::File() || target == chosen || ! target.exists())
+    {
+        showErrorIfAny ((this->*save) (chosen));
+        return;
+    }
+
+    juce::Component::SafePointer<PatchDisplay> safeThis (this);
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
+                                        "There's already a file called: " + target.getFullPathName()
+                                            + "\n\nAre you sure you want to overwrite it?",
+                                        "Overwrite", "Cancel", nullptr,
+                                        juce::ModalCallbackFunction::create ([safeThis, chosen, save] (int result)
+                                        {
+                                            if (auto* display = safeThis.getComponent(); display != nullptr && result != 0)
+                                                display->showErrorIfAny ((display->*save) (chosen));
+                                        }));
+}
+
 juce::String PatchDisplay::savePatchTo (const juce::File& file)
 {
     if (file == juce::File())
         return {};
 
-    return processor.savePatchFile (file.withFileExtension ("xmlpreset")) ? juce::String()
-                                                                          : "The patch could not be saved there.";
+    return processor.savePatchFile (Ovra::withSaveExtension (file, "xmlpreset")) ? juce::String()
+                                                                                 : "The patch could not be saved there.";
 }
 
 juce::String PatchDisplay::saveBankTo (const juce::File& file)
@@ -714,8 +744,8 @@ juce::String PatchDisplay::saveBankTo (const juce::File& file)
     if (file == juce::File())
         return {};
 
-    return processor.saveBankFile (file.withFileExtension ("xmlbank")) ? juce::String()
-                                                                       : "The bank could not be saved there.";
+    return processor.saveBankFile (Ovra::withSaveExtension (file, "xmlbank")) ? juce::String()
+                                                                              : "The bank could not be saved there.";
 }
 
 void PatchDisplay::renamePatch()

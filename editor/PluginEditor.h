@@ -171,8 +171,9 @@ public:
         the choice was no file (a cancelled chooser, a folder). */
     juce::String loadChosenFile (const juce::File& file);
 
-    /** Saves the current patch, or the bank, to a chosen file with the right extension; returns
-        the text to show, empty when saved or when the chooser was cancelled. */
+    /** Saves the current patch, or the bank, to a chosen file with the right extension (added,
+        or put in place of another patch or bank extension); returns the text to show, empty when
+        saved or when the chooser was cancelled. */
     juce::String savePatchTo (const juce::File& file);
     juce::String saveBankTo (const juce::File& file);
 
@@ -209,6 +210,11 @@ private:
         if (message.isNotEmpty())
             showError (message);
     }
+
+    /** Runs `save` on a save chooser's file, first asking before an existing file is replaced
+        that the chooser did not ask about. */
+    void saveAfterAsking (const juce::File& chosen, const juce::String& extension,
+                          juce::String (PatchDisplay::*save) (const juce::File&));
 
     void launchChooser (const juce::String& title, const juce::File& initial, const juce::String& patterns,
                         int chooserFlags, std::function<void (const juce::File&)> chosen);

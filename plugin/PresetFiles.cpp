@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Banks.h"
 
+#include "FileAccess.h"
 #include "XmlGuard.h"
 
 #include <cmath>
@@ -113,9 +114,10 @@ namespace
 
     bool writeXml (const juce::File& file, const juce::XmlElement& xml)
     {
-        // The default format: declaration, CR LF, 60-column attribute wrap. JUCE writes a
-        // temporary file and moves it over the target only once it is complete.
-        return xml.writeTo (file);
+        // The default format: declaration, CR LF, 60-column attribute wrap.
+        juce::MemoryOutputStream text;
+        xml.writeTo (text);
+        return replaceFileContents (file, text.getData(), text.getDataSize());
     }
 
     /** The first "<Presets" ... "</Presets>" pair, else the first "<Preset" ... "</Preset>". */
@@ -206,17 +208,9 @@ bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, 
 
 bool loadPresetFile (const juce::File& file, juce::Array<Patch>& result, juce::String& error)
 {
-    const auto size = file.getSize();
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || size > maxPresetFileBytes)
-    {
-        error = unreadableText;
-        return false;
-    }
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || in.readIntoMemoryBlock (bytes) != (size_t) size)
+    if (! readRegularFile (file, maxPresetFileBytes, bytes))
     {
         error = unreadableText;
         return false;

@@ -3,6 +3,7 @@
 
 #include "PluginEditor.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace OvraTest
@@ -36,5 +37,26 @@ struct GestureEar final : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+};
+
+/** A private home for the test, so the documents folder is a fresh temporary one. */
+struct TemporaryHome
+{
+    juce::TemporaryFile folder;
+    juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+
+    TemporaryHome()
+    {
+        folder.getFile().createDirectory();
+        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.getFile().deleteRecursively();
+    }
+
+    juce::File file (const char* name) const { return folder.getFile().getChildFile (name); }
 };
 } // namespace OvraTest

@@ -337,6 +337,80 @@ TEST (PatchDisplay, AChoiceSelectsItsPatchUnlessTheBankWasReplaced)
     EXPECT_EQ (p.getCurrentProgram(), 0);
 }
 
+TEST (PatchDisplay, SaveChoosersListFilesAndAskAboutTheNameSaved)
+{
+    OvraTest::TemporaryHome home;
+    OvraProcessor p;
+    PatchDisplay display (p);
+    const auto folder = PatchDisplay::patchFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    Patch old;
+    old.name = "Old";
+    const auto bass = folder.getChildFile ("Bass.xmlpreset");
+    ASSERT_TRUE (savePresetXml (bass, old));
+    const auto nameIn = [] (const juce::File& file)
+    {
+        juce::Array<Patch> patches;
+        juce::String error;
+        return loadPresetFile (file, patches, error) ? patches[0].name : error;
+    };
+
+    const auto modal = [] { return juce::Component::getCurrentlyModalComponent(); };
+
+    // Types a name into a fresh "Save patch" chooser and presses its Save button.
+    const auto saveAs = [&] (const juce::String& typed)
+    {
+        display.commandChosen (2);
+        auto* box = dynamic_cast<juce::FileChooserDialogBox*> (modal());
+        ASSERT_NE (box, nullptr);
+
+        juce::FileBrowserComponent* browser = nullptr;
+        juce::TextButton* saveButton = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
+                browser = b;
+            if (auto* t = dynamic_cast<juce::TextButton*> (&c); t != nullptr && t->getButtonText() == "Save")
+                saveButton = t;
+            for (auto* child : c.getChildren())
+                find (*child);
+        };
+        find (*box);
+        ASSERT_NE (browser, nullptr);
+        ASSERT_NE (saveButton, nullptr);
+
+        // The patch files are listed, so the user sees what a name would replace.
+        EXPECT_TRUE (browser->isFileSuitable (bass));
+        browser->setFileName (typed);
+        saveButton->triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return modal() != box; }));
+    };
+
+    const auto answer = [&] (const char* button)
+    {
+        auto* question = dynamic_cast<juce::AlertWindow*> (modal());
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getName(), "File already exists");
+        question->triggerButtonClick (button);
+        EXPECT_TRUE (pumpUntil ([&] { return modal() == nullptr; }));
+    };
+
+    // "Bass" is saved as Bass.xmlpreset, which exists: the question comes first.
+    saveAs ("Bass");
+    answer ("Cancel");
+    EXPECT_EQ (nameIn (bass), "Old");
+
+    saveAs ("Bass");
+    answer ("Overwrite");
+    EXPECT_EQ (nameIn (bass), p.getProgramName (0));
+
+    // A new name saves at once, whole.
+    saveAs ("Vol. 1");
+    EXPECT_EQ (modal(), nullptr);
+    EXPECT_EQ (nameIn (folder.getChildFile ("Vol. 1.xmlpreset")), p.getProgramName (0));
+}
+
 //==============================================================================
 TEST (Panel, HoldsControlsInTableOrderThenTheDisplayWithTooltipsOnTop)
 {

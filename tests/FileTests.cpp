@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileAccess.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Ovra;
 
@@ -248,10 +254,21 @@ TEST (PatchFiles, AFailedLoadChangesNothing)
     huge.create();
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) maxPresetFileBytes + 1);
 
+    // Listed by a chooser like any patch file, but endless or blocking when read.
+    const auto zeros = s.folder.getChildFile ("zeros.xmlpreset"), noise = s.folder.getChildFile ("noise.xmlbank");
+    const auto fifo = s.folder.getChildFile ("fifo.xmlpreset");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zeros, false));
+    ASSERT_TRUE (juce::File ("/dev/urandom").createSymbolicLink (noise, false));
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    ::alarm (60);   // a read that blocks ends the run rather than hanging it
+
     const std::pair<juce::File, const char*> cases[] = {
         { s.folder.getChildFile ("missing.xmlpreset"), "Could not read the file." },
         { s.folder, "Could not read the file." },
         { huge, "Could not read the file." },
+        { zeros, "Could not read the file." },
+        { noise, "Could not read the file." },
+        { fifo, "Could not read the file." },
         { s.write ("empty.xmlpreset", ""), notOurs },
         { s.write ("broken.xmlpreset", "<Preset><Param id=\"1\"</Preset>"), damaged },
         { s.write ("foreign.vstpreset", "VST3 header <Preset><Param id=\"5\" val=\"1\"/></Preset>"), otherPlugin },
@@ -267,6 +284,33 @@ TEST (PatchFiles, AFailedLoadChangesNothing)
         p.getStateInformation (after);
         EXPECT_EQ (after, before) << file.getFileName();
     }
+
+    ::alarm (0);
+}
+
+TEST (PatchFiles, ReadingStopsAtTheCap)
+{
+    Scratch s;
+    const auto file = s.write ("ten.xmlpreset", "0123456789");
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (readRegularFile (file, 10, bytes));
+    EXPECT_EQ (bytes.getSize(), 10u);
+    EXPECT_FALSE (readRegularFile (file, 9, bytes));
+    EXPECT_EQ (bytes.getSize(), 0u);
+
+    // A symbolic link to a regular file reads as the file.
+    const auto link = s.folder.getChildFile ("link.xmlpreset");
+    ASSERT_TRUE (file.createSymbolicLink (link, false));
+    EXPECT_TRUE (readRegularFile (link, 10, bytes));
+    EXPECT_EQ (bytes.toString(), "0123456789");
+
+#if JUCE_LINUX
+    // A file whose size says 0 is still read no further than the cap.
+    EXPECT_EQ (juce::File ("/proc/self/status").getSize(), 0);
+    EXPECT_FALSE (readRegularFile (juce::File ("/proc/self/status"), 16, bytes));
+    EXPECT_TRUE (readRegularFile (juce::File ("/proc/self/status"), 1 << 20, bytes));
+    EXPECT_GT (bytes.getSize(), 16u);
+#endif
 }
 
 TEST (PatchFiles, SavingCapturesTheLiveValues)
@@ -302,4 +346,178 @@ TEST (PatchFiles, SavingCapturesTheLiveValues)
     EXPECT_FALSE (q.savePatchFile (taken));
     EXPECT_TRUE (taken.isDirectory());
     EXPECT_EQ (taken.getChildFile ("inside").loadFileAsString(), "kept");
+}
+
+//==============================================================================
+namespace
+{
+Patch named (const char* name)
+{
+    Patch p;
+    p.name = name;
+    return p;
+}
+
+/** The patch name in a file, or what kept it from loading. */
+juce::String nameIn (const juce::File& file)
+{
+    juce::Array<Patch> patches;
+    juce::String error;
+    return loadPresetFile (file, patches, error) ? patches[0].name : error;
+}
+
+/** Files in the folder that are not among the given ones: a save left them behind. */
+juce::StringArray leftovers (const juce::File& folder, const juce::StringArray& known)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        if (! known.contains (entry.getFile().getFileName()))
+            names.add (entry.getFile().getFileName());
+    return names;
+}
+/** Saves a bank in this process with files limited to 4 kB, as a disk that fills up would stop
+    it; exits 0 when the save reported its failure. SIG_DFL makes the limit kill the process in
+    the middle of the save instead. */
+[[noreturn]] void saveBankUnderSizeLimit (const juce::File& file, const juce::Array<Patch>& patches, void (*onLimit) (int))
+{
+    const rlimit limit { 4096, 4096 }, noCore { 0, 0 };
+    ::setrlimit (RLIMIT_CORE, &noCore);
+    ::setrlimit (RLIMIT_FSIZE, &limit);
+    ::signal (SIGXFSZ, onLimit);
+    ::_exit (writeBankXml (file, patches) ? 1 : 0);
+}
+} // namespace
+
+TEST (PatchFiles, SavingReplacesOnlyRegularFilesAndKeepsLinks)
+{
+    Scratch s;
+    const auto old = s.write ("old.xmlpreset", "");
+    ASSERT_TRUE (savePresetXml (old, named ("Old")));
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File (const juce::File& folder)> make;
+        bool saved;
+    };
+
+    const auto fileNamed = [&old] (const juce::String& name, int mode)
+    {
+        return [&old, name, mode] (const juce::File& folder)
+        {
+            const auto f = folder.getChildFile (name);
+            old.copyFileTo (f);
+            ::chmod (f.getFullPathName().toRawUTF8(), (mode_t) mode);
+            return f;
+        };
+    };
+
+    const auto linkTo = [] (const juce::String& name, const char* to)
+    {
+        return [name, to] (const juce::File& folder)
+        {
+            const auto link = folder.getChildFile (name);
+            std::filesystem::create_symlink (to, link.getFullPathName().toStdString());
+            return link;
+        };
+    };
+
+    const Case cases[] = {
+        { "a new file", [] (const juce::File& f) { return f.getChildFile ("new.xmlpreset"); }, true },
+        { "an existing file", fileNamed ("Bass.xmlpreset", 0640), true },
+        { "a 240-character name", fileNamed (juce::String::repeatedString ("n", 230) + ".xmlpreset", 0644), true },
+        { "a link to a file", [&] (const juce::File& f) { fileNamed ("real.xmlpreset", 0644) (f); return linkTo ("link.xmlpreset", "real.xmlpreset") (f); }, true },
+        { "a read-only file", fileNamed ("locked.xmlpreset", 0444), false },
+        { "an empty folder", [] (const juce::File& f) { const auto d = f.getChildFile ("X.xmlpreset"); d.createDirectory(); return d; }, false },
+        { "a FIFO", [] (const juce::File& f) { const auto p = f.getChildFile ("pipe.xmlpreset"); ::mkfifo (p.getFullPathName().toRawUTF8(), 0644); return p; }, false },
+        { "a broken link", linkTo ("broken.xmlpreset", "nowhere.xmlpreset"), false },
+        { "a link to a folder", linkTo ("folder.xmlpreset", ".."), false },
+        { "a link to a device", linkTo ("null.xmlpreset", "/dev/null"), false },
+        { "a name under a file", [&old] (const juce::File&) { return old.getChildFile ("x.xmlpreset"); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Scratch here;
+        const auto target = c.make (here.folder);
+        std::error_code ec;
+        const auto typeBefore = std::filesystem::symlink_status (target.getFullPathName().toStdString(), ec).type();
+        const auto contentBefore = nameIn (target);
+        const auto modeBefore = std::filesystem::status (target.getFullPathName().toStdString(), ec).permissions();
+        const auto namesBefore = leftovers (here.folder, {});
+
+        EXPECT_EQ (savePresetXml (target, named ("New")), c.saved) << c.what;
+
+        // A link stays a link, a folder a folder; what a refused save met is left as it was.
+        const bool existed = typeBefore != std::filesystem::file_type::not_found;
+        if (existed)
+        {
+            EXPECT_EQ (std::filesystem::symlink_status (target.getFullPathName().toStdString(), ec).type(), typeBefore) << c.what;
+        }
+        if (existed && c.saved)
+        {
+            EXPECT_EQ (std::filesystem::status (target.getFullPathName().toStdString(), ec).permissions(), modeBefore) << c.what;
+        }
+        EXPECT_EQ (nameIn (target), c.saved ? juce::String ("New") : contentBefore) << c.what;
+
+        auto expectedNames = namesBefore;
+        if (c.saved)
+            expectedNames.addIfNotAlreadyThere (target.getFileName());
+        EXPECT_EQ (leftovers (here.folder, expectedNames), juce::StringArray()) << c.what;
+    }
+}
+
+TEST (PatchFiles, AShortWriteOrAKilledSaveLeavesTheOldFile)
+{
+    Scratch s;
+    const auto bankFile = s.folder.getChildFile ("Twenty.xmlbank");
+    ASSERT_TRUE (writeBankXml (bankFile, factoryBanks()[1].patches));
+    const auto contents = [&bankFile]
+    {
+        juce::MemoryBlock bytes;
+        bankFile.loadFileAsData (bytes);
+        return bytes;
+    };
+    const auto before = contents();
+
+    juce::Array<Patch> bigger = factoryBanks()[1].patches;
+    bigger.addArray (factoryBanks()[1].patches);
+
+    // A full disk: writes stop short of the end, as under "ulimit -f" with SIGXFSZ ignored.
+    EXPECT_EXIT (saveBankUnderSizeLimit (bankFile, bigger, SIG_IGN), testing::ExitedWithCode (0), "");
+
+    EXPECT_EQ (contents(), before);
+    EXPECT_EQ (leftovers (s.folder, { bankFile.getFileName() }), juce::StringArray());
+
+    // Killed in the middle of a save: the half-written file is one no chooser lists.
+    EXPECT_EXIT (saveBankUnderSizeLimit (bankFile, bigger, SIG_DFL), testing::KilledBySignal (SIGXFSZ), "");
+
+    EXPECT_EQ (contents(), before);
+    const auto left = leftovers (s.folder, { bankFile.getFileName() });
+    ASSERT_EQ (left.size(), 1);
+    const juce::WildcardFileFilter patterns ("*.vstpreset;*.xmlpreset;*.xmlbank", {}, {});
+    const auto temporary = s.folder.getChildFile (left[0]);
+    EXPECT_TRUE (temporary.isHidden()) << left[0];
+    EXPECT_FALSE (patterns.isFileSuitable (temporary)) << left[0];
+}
+
+TEST (PatchFiles, ASavedNameKeepsEverythingTyped)
+{
+    const juce::File folder ("/patches");
+    const std::pair<const char*, const char*> cases[] = {
+        { "Vol. 1", "Vol. 1.xmlpreset" },
+        { "Bass", "Bass.xmlpreset" },
+        { "Bass.xmlpreset", "Bass.xmlpreset" },
+        { "Bass.XMLPRESET", "Bass.XMLPRESET" },
+        { "Bass.xmlbank", "Bass.xmlpreset" },
+        { "Bass.vstpreset", "Bass.xmlpreset" },
+        { "Bass.txt", "Bass.txt.xmlpreset" },
+        { "v1.2.xmlbank", "v1.2.xmlpreset" },
+        { ".xmlbank", ".xmlbank.xmlpreset" },
+    };
+
+    for (const auto& [typed, saved] : cases)
+        EXPECT_EQ (withSaveExtension (folder.getChildFile (typed), "xmlpreset"), folder.getChildFile (saved)) << typed;
+
+    EXPECT_EQ (withSaveExtension (folder.getChildFile ("Live Set.xmlpreset"), "xmlbank"), folder.getChildFile ("Live Set.xmlbank"));
 }

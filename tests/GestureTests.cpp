@@ -15,6 +15,7 @@ using namespace Ovra;
 using OvraTest::setParam;
 using OvraTest::controlFor;
 using OvraTest::GestureEar;
+using OvraTest::TemporaryHome;
 
 namespace
 {
@@ -82,26 +83,6 @@ juce::String headerOf (const juce::PopupMenu& menu)
     return it.next() && it.getItem().isSectionHeader ? it.getItem().text : juce::String();
 }
 
-/** A private home for the test, so the documents folder is a fresh temporary one. */
-struct TemporaryHome
-{
-    juce::TemporaryFile folder;
-    juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-
-    TemporaryHome()
-    {
-        folder.getFile().createDirectory();
-        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.getFile().deleteRecursively();
-    }
-
-    juce::File file (const char* name) const { return folder.getFile().getChildFile (name); }
-};
 } // namespace
 
 //==============================================================================
@@ -392,10 +373,12 @@ TEST (PatchCommands, FilesLoadAndSaveWithTheirErrorTexts)
     notAPatch.replaceWithText ("hello");
     EXPECT_EQ (display.loadChosenFile (notAPatch), "This is not an Ovra preset or bank (.vstpreset, .xmlpreset or .xmlbank).");
 
-    // A typed name with another extension is saved with the right one.
-    EXPECT_EQ (display.savePatchTo (home.file ("Lead.txt")), "");
+    // The extension is added to the name as typed, or put in place of another patch or bank one.
+    EXPECT_EQ (display.savePatchTo (home.file ("Vol. 1")), "");
+    EXPECT_TRUE (home.file ("Vol. 1.xmlpreset").existsAsFile());
+    EXPECT_EQ (display.savePatchTo (home.file ("Lead.xmlbank")), "");
     EXPECT_TRUE (home.file ("Lead.xmlpreset").existsAsFile());
-    EXPECT_FALSE (home.file ("Lead.txt").exists());
+    EXPECT_FALSE (home.file ("Lead.xmlbank").exists());
 
     EXPECT_EQ (display.saveBankTo (home.file ("My Bank")), "");
     EXPECT_TRUE (home.file ("My Bank.xmlbank").existsAsFile());
