@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -316,6 +317,24 @@ TEST_F (HostPlay, PlaysANoteAtItsPitchAndStopsAfterRelease)
 
     const auto released = play (0.3, { juce::MidiMessage::noteOff (1, 69) });
     EXPECT_LT (OvraTest::peak (released, released.size() / 2), 1.0e-3f);
+}
+
+TEST_F (HostPlay, ANumberThatIsNotFiniteOnAnyParameterPlaysAsItsDefault)
+{
+    // JUCE's VST3 wrapper hands a host's value to the parameter as it comes, NaN included.
+    const auto own = ownParameters (player.get());
+    ASSERT_EQ (own.size(), 92);
+
+    for (auto* p : own)
+    {
+        SCOPED_TRACE (p->getName (64).toStdString());
+        p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        const auto chord = play (0.05, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
+                                         juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) });
+        EXPECT_GT (OvraTest::peak (chord), 1.0e-3f);
+        play (0.02, { juce::MidiMessage::allNotesOff (1) });
+        p->setValueNotifyingHost (p->getDefaultValue());
+    }
 }
 
 TEST_F (HostPlay, PitchBendAndSustainPedalReachTheEngine)
