@@ -152,43 +152,7 @@ inline float footageMix (float masterPhase, float masterInc, const float (&level
 
 namespace detail
 {
-#if defined (__GNUC__) || defined (__clang__)
-// Float4 and Int4 come from Tanh.h.
-
-OVRA_ALWAYS_INLINE Float4 select4 (Int4 mask, Float4 yes, Float4 no) noexcept
-{
-    return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask));
-}
-
-OVRA_ALWAYS_INLINE Float4 abs4 (Float4 x) noexcept
-{
-    return (Float4) ((Int4) x & 0x7fffffff);
-}
-
-/** True when every lane of a comparison's mask is set. */
-OVRA_ALWAYS_INLINE bool all4 (Int4 mask) noexcept
-{
-#if defined (__SSE__)
-    return __builtin_ia32_movmskps ((Float4) mask) == 15;
-#else
-    std::uint64_t bits[2];
-    std::memcpy (bits, &mask, sizeof mask);
-    return (bits[0] & bits[1]) == ~std::uint64_t {};
-#endif
-}
-
-/** x where mask is set, else +0. */
-OVRA_ALWAYS_INLINE Float4 where4 (Int4 mask, Float4 x) noexcept
-{
-    return (Float4) ((Int4) x & mask);
-}
-
-/** -x where mask is set, else x: a sign flip, as unary minus is. */
-OVRA_ALWAYS_INLINE Float4 negateWhere4 (Int4 mask, Float4 x) noexcept
-{
-    return (Float4) ((Int4) x ^ (mask & INT32_MIN));
-}
-
+#if OVRA_VECTORS
 /** frac's result wherever |x| < 2^23; garbage elsewhere. */
 OVRA_ALWAYS_INLINE Float4 fracInRange4 (Float4 x, Int4 inRange) noexcept
 {
@@ -366,7 +330,7 @@ OVRA_ALWAYS_INLINE void footageMixRun (float* out, const float* masterPhase, con
             continue;
 
         int i = 0;
-#if defined (__GNUC__) || defined (__clang__)
+#if OVRA_VECTORS
         i = triangle ? detail::addFootage4<true> (out, masterPhase, masterInc, n, multiple, level)
                      : detail::addFootage4<false> (out, masterPhase, masterInc, n, multiple, level);
 #endif
@@ -388,7 +352,7 @@ OVRA_ALWAYS_INLINE void oscWaveRun (float* out, const float* phase, const float*
 {
     constexpr bool pulse = Wave < 0 || Wave > 2;
     int i = 0;
-#if defined (__GNUC__) || defined (__clang__)
+#if OVRA_VECTORS
     using detail::Float4;
     for (; i + 4 <= n; i += 4)
     {
@@ -436,7 +400,7 @@ OVRA_ALWAYS_INLINE void oscWaveRun (float* out, const float* phase, const float*
 OVRA_ALWAYS_INLINE void fmPhaseRun (float* out, const float* src, const float* phase, float fm, int n) noexcept
 {
     int i = 0;
-#if defined (__GNUC__) || defined (__clang__)
+#if OVRA_VECTORS
     using detail::Float4;
     for (; i + 4 <= n; i += 4)
     {

@@ -160,21 +160,18 @@ bool sameBits (float a, float b) noexcept
 // A run's arrays have room for this many more samples, so they are filled in groups of four.
 constexpr int slack = 3;
 
-#if defined (__GNUC__) || defined (__clang__)
 /** value into a[from .. to - 1], and possibly into up to three elements after those. */
 void fillRun (float* a, int from, int to, float value) noexcept
 {
-    const detail::Float4 four = { value, value, value, value };
+#if OVRA_VECTORS
+    const detail::Float4 four = detail::splat4 (value);
     for (int i = from; i < to; i += 4)
-        std::memcpy (a + i, &four, sizeof four);
-}
+        detail::store4 (a + i, four);
 #else
-void fillRun (float* a, int from, int to, float value) noexcept
-{
     for (int i = from; i < to; i += 4)
         a[i] = a[i + 1] = a[i + 2] = a[i + 3] = value;
-}
 #endif
+}
 
 /** Whether every value is finite: one whose exponent bits are all set is infinite or NaN. An
     integer test, so the compiler may take the values several at a time. */
@@ -1261,7 +1258,7 @@ std::int32_t refreshSchedule (std::int32_t countdown, int n, std::uint64_t& bits
     return 3 - (n - 1 - last);
 }
 
-#if OVRA_LANES
+#if OVRA_VECTORS
 /** Up to four voices whose high passes and filter run side by side over a whole run. */
 struct LaneSet
 {
@@ -1718,7 +1715,7 @@ struct VoiceEnsemble::Scratch
 VoiceEnsemble::VoiceEnsemble() : scratch (std::make_unique<Scratch>()) {}
 VoiceEnsemble::~VoiceEnsemble() = default;
 
-#if OVRA_LANES
+#if OVRA_VECTORS
 namespace
 {
 /** The phases of unheard LFOs up to the run's last sample, four voices at a time; a voice left
@@ -1807,7 +1804,7 @@ void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start
             runControls (r, *player.voice, s, k, player.call);
         }
 
-#if OVRA_LANES
+#if OVRA_VECTORS
         advanceUnheardLfos (players, count, len, k);
 #endif
         for (int p = 0; p < count; ++p)
@@ -1816,7 +1813,7 @@ void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start
 
         // Voices that play the whole run share registers four at a time; a voice that ends in
         // it, or one left over alone, takes the scalar path.
-#if OVRA_LANES
+#if OVRA_VECTORS
         LaneSet set;
         const auto flush = [&]
         {
@@ -1840,7 +1837,7 @@ void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start
 
             Run& r = player.run;
             Voice& v = *player.voice;
-#if OVRA_LANES
+#if OVRA_VECTORS
             if (r.m == r.n && ! (ladder && v.ladderDrive != 1.0f))
             {
                 set.run[set.used] = &r;
@@ -1853,7 +1850,7 @@ void VoiceEnsemble::play (Voice* const* voices, int count, float* mix, int start
             runHighPasses (r, v);
             runVoiceFilter (r, v, s, k.serial);
         }
-#if OVRA_LANES
+#if OVRA_VECTORS
         flush();
 #endif
 
