@@ -370,7 +370,7 @@ OVRA_ALWAYS_INLINE void runLanes (const LaneSet& set, int n, const Settings& s, 
 
 OVRA_TARGET_CLONES void runFiltersSideBySide (const LaneSet& set, int n, const Settings& s, std::uint64_t serial) noexcept
 {
-    withFilter (s, [&] (auto type, auto option)
+    withFilter (s, [&] (auto type, auto option) OVRA_INLINE_LAMBDA
     {
         runLanes<decltype (type)::value, decltype (option)::value> (set, n, s, serial);
     });

@@ -11,10 +11,14 @@
 
 // For the per-sample helpers of the voice's inner loops: a call would cost more than their
 // common path and would send their state through memory.
+// OVRA_INLINE_LAMBDA does the same for a lambda, written after its parameter list: a lambda
+// called inside an instruction-set clone is compiled for the clone's set only when inlined.
 #if defined (__GNUC__) || defined (__clang__)
  #define OVRA_ALWAYS_INLINE inline __attribute__ ((always_inline))
+ #define OVRA_INLINE_LAMBDA __attribute__ ((always_inline))
 #else
  #define OVRA_ALWAYS_INLINE inline
+ #define OVRA_INLINE_LAMBDA
 #endif
 
 // GCC's and Clang's vector extensions: four floats to a register.

@@ -49,11 +49,12 @@ inline bool allFinite (const float* x, int n) noexcept
 
 /** Calls run (type, option) with the settings' FilterType item and Option switch as
     std::integral_constant arguments, so that each of the six filters is a code path of its own.
-    The one place where the switches become template arguments. */
+    The one place where the switches become template arguments. Inside an instruction-set clone,
+    run must be an OVRA_INLINE_LAMBDA to be compiled for the clone's set. */
 template <typename Run>
 OVRA_ALWAYS_INLINE void withFilter (const Settings& s, Run&& run)
 {
-    const auto withOption = [&] (auto type)
+    const auto withOption = [&] (auto type) OVRA_INLINE_LAMBDA
     {
         if (s.filterOption)
             run (type, std::true_type {});
