@@ -21,8 +21,8 @@ inline double engineSampleRate (double hostRate) noexcept
 }
 
 /** The items of the list switches, by the index Settings holds (the order of the parameter
-    table's item lists). An index past the last, which only a Settings filled by hand can hold,
-    plays as the last item. */
+    table's item lists). An index outside the list, which only a Settings filled by hand can
+    hold, plays as the last item. */
 namespace FilterType  { constexpr std::int32_t korg = 0, roland = 1, ladder = 2; } // "Type 3 (Korg)" first
 namespace OscWave     { constexpr std::int32_t triangle = 0, saw = 1, square = 2, pulse = 3; }
 namespace LfoWave     { constexpr std::int32_t saw = 0, square = 1, sine = 2, sampleHold = 3; }
