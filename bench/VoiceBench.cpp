@@ -35,7 +35,7 @@ Ovra::Settings defaultPatch()
     s.lfo1EnvAmount = 5.0f;
     s.lfo2Hz = hzOfKnob (-10.0f);
     s.lfo2SyncToLfo1 = 8.0f;
-    s.lfo2ShSource = 1;
+    s.lfo2ShSource = Ovra::ShSource::lfo1;
     s.lfo2EnvAmount = 5.0f;
     s.osc1AFootage[2] = 0.15f;
     s.osc1AFootage[4] = 0.15f;
@@ -48,7 +48,7 @@ Ovra::Settings defaultPatch()
     s.env2Decay = 5.0f;
     s.env2Sustain = 10.0f;
     s.filterFreq = 10.0f;
-    s.filterType = 2;
+    s.filterType = Ovra::FilterType::ladder;
     s.drive = 1.7f;
     return s;
 }
@@ -58,9 +58,9 @@ Ovra::Settings defaultPatch()
 Ovra::Settings heavyPatch()
 {
     Ovra::Settings s = defaultPatch();
-    s.lfo1Wave = 2;
+    s.lfo1Wave = Ovra::LfoWave::sine;
     s.lfo1Hz = 5.0f;
-    s.lfo2Wave = 0;
+    s.lfo2Wave = Ovra::LfoWave::saw;
     s.lfo2Hz = 3.0f;
     s.lfo2SyncToLfo1 = 0.0f;
     s.lfo1EnvOn = true;
@@ -72,14 +72,14 @@ Ovra::Settings heavyPatch()
     s.osc2Autobend = 0.5f;
     for (auto& level : s.osc1AFootage)
         level = 6.0f;
-    s.osc1BWave = 1;
-    s.osc2Wave = 3;
-    s.osc2PwmSource = 0;
-    s.osc2PwmLfo = 1;
+    s.osc1BWave = Ovra::OscWave::saw;
+    s.osc2Wave = Ovra::OscWave::pulse;
+    s.osc2PwmSource = Ovra::PwmSource::lfo;
+    s.osc2PwmLfo = Ovra::PwmLfo::lfo2;
     s.osc2Octave = 1.0f;
     s.osc2Detune = 0.01f;
-    s.osc2FmSource = 1;
-    s.ringModSource = 0;
+    s.osc2FmSource = Ovra::FmSource::osc1B;
+    s.ringModSource = Ovra::RingSource::osc1A;
     s.mixOsc1A = 5.0f;
     s.mixOsc1B = 6.0f;
     s.mixOsc2 = 6.0f;
@@ -91,7 +91,7 @@ Ovra::Settings heavyPatch()
     s.filterLfo1Mod = 2.0f;
     s.filterLfo2Mod = 1.5f;
     s.filterOscMod = 1.0f;
-    s.filterOscModSource = 2;
+    s.filterOscModSource = Ovra::CutoffOsc::osc2;
     s.filterOption = true;
     s.drive = 10.0f;
     return s;

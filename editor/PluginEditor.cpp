@@ -852,6 +852,8 @@ void OvraEditor::resized()
     panel.setTransform (juce::AffineTransform::scale ((float) getWidth() / 1000.0f));
 }
 
+// The processor's member, defined here so that plugin/ never includes the editor: the processor
+// knows only juce::AudioProcessorEditor.
 juce::AudioProcessorEditor* OvraProcessor::createEditor()
 {
     return new OvraEditor (*this);

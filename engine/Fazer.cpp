@@ -57,37 +57,22 @@ inline float runChain (Svf* stages, float x) noexcept
     return x;
 }
 
-#if defined (__GNUC__) || defined (__clang__)
-typedef float Lanes __attribute__ ((vector_size (16)));
-#else
-struct Lanes
-{
-    float v[4];
-    float& operator[] (int i) noexcept { return v[i]; }
-    float operator[] (int i) const noexcept { return v[i]; }
-    #define OVRA_LANEWISE(op) \
-        friend Lanes operator op (Lanes a, Lanes b) noexcept { for (int i = 0; i < 4; ++i) a.v[i] = a.v[i] op b.v[i]; return a; }
-    OVRA_LANEWISE (+)
-    OVRA_LANEWISE (-)
-    OVRA_LANEWISE (*)
-    #undef OVRA_LANEWISE
-};
-#endif
+using detail::Float4;
 
 /** The two chains side by side: stage j of the left chain in lane 0, stage 4 + j of the right
     chain in lane 1 (lanes 2 and 3 run on zeros). Each lane does exactly what Svf::tick does to
     its stage, and a notch's lp + hp feeds the next stage. */
 struct StageLanes
 {
-    Lanes ic1[4], ic2[4], a1[4], a2[4], a3[4], k[4];
-    Lanes lastIn[4], lastW1[4], lastW2[4];
+    Float4 ic1[4], ic2[4], a1[4], a2[4], a3[4], k[4];
+    Float4 lastIn[4], lastW1[4], lastW2[4];
 
     explicit StageLanes (const Svf* stages) noexcept
     {
         for (int j = 0; j < 4; ++j)
         {
-            ic1[j] = Lanes { stages[j].ic1eq, stages[4 + j].ic1eq, 0.0f, 0.0f };
-            ic2[j] = Lanes { stages[j].ic2eq, stages[4 + j].ic2eq, 0.0f, 0.0f };
+            ic1[j] = Float4 { stages[j].ic1eq, stages[4 + j].ic1eq, 0.0f, 0.0f };
+            ic2[j] = Float4 { stages[j].ic2eq, stages[4 + j].ic2eq, 0.0f, 0.0f };
         }
         loadCoefficients (stages);
     }
@@ -96,10 +81,10 @@ struct StageLanes
     {
         for (int j = 0; j < 4; ++j)
         {
-            a1[j] = Lanes { stages[j].a1, stages[4 + j].a1, 0.0f, 0.0f };
-            a2[j] = Lanes { stages[j].a2, stages[4 + j].a2, 0.0f, 0.0f };
-            a3[j] = Lanes { stages[j].a3, stages[4 + j].a3, 0.0f, 0.0f };
-            k[j] = Lanes { stages[j].k, stages[4 + j].k, 0.0f, 0.0f };
+            a1[j] = Float4 { stages[j].a1, stages[4 + j].a1, 0.0f, 0.0f };
+            a2[j] = Float4 { stages[j].a2, stages[4 + j].a2, 0.0f, 0.0f };
+            a3[j] = Float4 { stages[j].a3, stages[4 + j].a3, 0.0f, 0.0f };
+            k[j] = Float4 { stages[j].k, stages[4 + j].k, 0.0f, 0.0f };
         }
     }
 
@@ -109,14 +94,14 @@ struct StageLanes
     template <bool Keep>
     Pair tick (float x) noexcept
     {
-        const Lanes two { 2.0f, 2.0f, 2.0f, 2.0f };
-        Lanes in { x, x, 0.0f, 0.0f };
+        const Float4 two { 2.0f, 2.0f, 2.0f, 2.0f };
+        Float4 in { x, x, 0.0f, 0.0f };
 
         for (int j = 0; j < 4; ++j)
         {
-            const Lanes w3 = in - ic2[j];
-            const Lanes w1 = a1[j] * ic1[j] + a2[j] * w3;
-            const Lanes w2 = ic2[j] + a2[j] * ic1[j] + a3[j] * w3;
+            const Float4 w3 = in - ic2[j];
+            const Float4 w1 = a1[j] * ic1[j] + a2[j] * w3;
+            const Float4 w2 = ic2[j] + a2[j] * ic1[j] + a3[j] * w3;
             ic1[j] = two * w1 - ic1[j];
             ic2[j] = two * w2 - ic2[j];
 
@@ -166,21 +151,17 @@ struct StageLanes
 OVRA_ALWAYS_INLINE void guardMix (float* mix, int n) noexcept
 {
     int i = 0;
-#if defined (__GNUC__) || defined (__clang__)
-    typedef float F4 __attribute__ ((vector_size (16)));
-    typedef std::int32_t I4 __attribute__ ((vector_size (16)));
-    const auto select = [] (I4 mask, F4 yes, F4 no) { return (F4) (((I4) yes & mask) | ((I4) no & ~mask)); };
-    const F4 low = { -60.0f, -60.0f, -60.0f, -60.0f }, high = { 60.0f, 60.0f, 60.0f, 60.0f }, zero = {};
+#if OVRA_VECTORS
+    using namespace detail;
+    const Float4 low = splat4 (-60.0f), high = splat4 (60.0f), zero = {};
 
     for (; i + 4 <= n; i += 4)
     {
-        F4 x;
-        std::memcpy (&x, mix + i, sizeof x);
-        const I4 finite = ((I4) x & 0x7f800000) != 0x7f800000;
-        F4 held = select (x < low, low, x);
-        held = select (high < held, high, held);
-        const F4 guarded = select (finite, held, zero);
-        std::memcpy (mix + i, &guarded, sizeof guarded);
+        const Float4 x = load4 (mix + i);
+        const Int4 finite = ((Int4) x & 0x7f800000) != 0x7f800000;
+        Float4 held = select4 (x < low, low, x);
+        held = select4 (high < held, high, held);
+        store4 (mix + i, select4 (finite, held, zero));
     }
 #endif
     for (; i < n; ++i)

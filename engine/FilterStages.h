@@ -5,9 +5,6 @@
 
 #include "Tanh.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace Ovra
 {
 
@@ -17,16 +14,13 @@ OVRA_ALWAYS_INLINE float saturateWhere (bool on, float u) noexcept
     return on ? fastTanh (2.0f * u) * 0.5f : u;
 }
 
-#if defined (__GNUC__) || defined (__clang__)
+#if OVRA_VECTORS
 OVRA_ALWAYS_INLINE detail::Float4 saturateWhere (detail::Int4 on, detail::Float4 u) noexcept
 {
-    std::uint64_t any[2];
-    std::memcpy (any, &on, sizeof any);
-    if ((any[0] | any[1]) == 0)
+    if (! detail::any4 (on))
         return u;
 
-    const detail::Float4 saturated = fastTanh4 (2.0f * u) * 0.5f;
-    return (detail::Float4) (((detail::Int4) saturated & on) | ((detail::Int4) u & ~on));
+    return detail::select4 (on, fastTanh4 (2.0f * u) * 0.5f, u);
 }
 #endif
 

@@ -10,10 +10,7 @@
 #include "Svf.h"
 #include "Tanh.h"
 
-#include <cstring>
-
-#if defined (__GNUC__) || defined (__clang__)
- #define OVRA_LANES 1
+#if OVRA_VECTORS
 
 namespace Ovra::lanes
 {
@@ -21,19 +18,9 @@ namespace Ovra::lanes
 using detail::Float4;
 using detail::Int4;
 
-OVRA_ALWAYS_INLINE Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
-
-OVRA_ALWAYS_INLINE Float4 load (const float* p) noexcept
-{
-    Float4 v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-OVRA_ALWAYS_INLINE void store (float* p, Float4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof v);
-}
+OVRA_ALWAYS_INLINE Float4 splat (float x) noexcept { return detail::splat4 (x); }
+OVRA_ALWAYS_INLINE Float4 load (const float* p) noexcept { return detail::load4 (p); }
+OVRA_ALWAYS_INLINE void store (float* p, Float4 v) noexcept { detail::store4 (p, v); }
 
 /** Rows a, b, c, d of four samples each become four samples of rows (a b c d). */
 OVRA_ALWAYS_INLINE void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
@@ -84,7 +71,7 @@ inline Float4 advancePhases (Float4 phase, Float4 inc, int count) noexcept
     {
         phase += inc;
         // Less 1 where it reached 1, less +0 elsewhere, which leaves every value (-0 too) as it was.
-        phase -= (Float4) ((Int4) splat (1.0f) & (phase >= 1.0f));
+        phase -= detail::where4 (phase >= 1.0f, splat (1.0f));
     }
     return phase;
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Settings.h"
 #include "Tanh.h"
 
 #include <algorithm>
@@ -107,14 +108,14 @@ OVRA_ALWAYS_INLINE float sawWave (float t, float dt) noexcept
     return (2.0f * t - 1.0f - polyBlep (t, dt)) * 5.0f;
 }
 
-/** One sample, amplitude 5: 0 triangle, 1 saw, 2 square, 3 (and anything else) pulse of width w. */
+/** One sample, amplitude 5, of an OscWave item; a pulse has width w. */
 inline float oscWave (int wave, float phase, float inc, float width) noexcept
 {
     switch (wave)
     {
-        case 0:  return triangleWave (phase, inc);
-        case 1:  return sawWave (phase, inc);
-        case 2:  return pulseWave (phase, inc, 0.5f);
+        case OscWave::triangle: return triangleWave (phase, inc);
+        case OscWave::saw:      return sawWave (phase, inc);
+        case OscWave::square:   return pulseWave (phase, inc, 0.5f);
         default: return pulseWave (phase, inc, width);
     }
 }
@@ -152,43 +153,7 @@ inline float footageMix (float masterPhase, float masterInc, const float (&level
 
 namespace detail
 {
-#if defined (__GNUC__) || defined (__clang__)
-// Float4 and Int4 come from Tanh.h.
-
-OVRA_ALWAYS_INLINE Float4 select4 (Int4 mask, Float4 yes, Float4 no) noexcept
-{
-    return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask));
-}
-
-OVRA_ALWAYS_INLINE Float4 abs4 (Float4 x) noexcept
-{
-    return (Float4) ((Int4) x & 0x7fffffff);
-}
-
-/** True when every lane of a comparison's mask is set. */
-OVRA_ALWAYS_INLINE bool all4 (Int4 mask) noexcept
-{
-#if defined (__SSE__)
-    return __builtin_ia32_movmskps ((Float4) mask) == 15;
-#else
-    std::uint64_t bits[2];
-    std::memcpy (bits, &mask, sizeof mask);
-    return (bits[0] & bits[1]) == ~std::uint64_t {};
-#endif
-}
-
-/** x where mask is set, else +0. */
-OVRA_ALWAYS_INLINE Float4 where4 (Int4 mask, Float4 x) noexcept
-{
-    return (Float4) ((Int4) x & mask);
-}
-
-/** -x where mask is set, else x: a sign flip, as unary minus is. */
-OVRA_ALWAYS_INLINE Float4 negateWhere4 (Int4 mask, Float4 x) noexcept
-{
-    return (Float4) ((Int4) x ^ (mask & INT32_MIN));
-}
-
+#if OVRA_VECTORS
 /** frac's result wherever |x| < 2^23; garbage elsewhere. */
 OVRA_ALWAYS_INLINE Float4 fracInRange4 (Float4 x, Int4 inRange) noexcept
 {
@@ -366,7 +331,7 @@ OVRA_ALWAYS_INLINE void footageMixRun (float* out, const float* masterPhase, con
             continue;
 
         int i = 0;
-#if defined (__GNUC__) || defined (__clang__)
+#if OVRA_VECTORS
         i = triangle ? detail::addFootage4<true> (out, masterPhase, masterInc, n, multiple, level)
                      : detail::addFootage4<false> (out, masterPhase, masterInc, n, multiple, level);
 #endif
@@ -381,14 +346,14 @@ OVRA_ALWAYS_INLINE void footageMixRun (float* out, const float* masterPhase, con
 }
 
 /** oscWave over n samples, out[i] = oscWave (Wave, phase[i], inc[i], width[i]) bit for bit.
-    width is read only for a pulse (Wave other than 0, 1 and 2) and may be null otherwise;
+    width is read only for a pulse (isPulse (Wave)) and may be null otherwise;
     out may be one of the inputs. */
 template <int Wave>
 OVRA_ALWAYS_INLINE void oscWaveRun (float* out, const float* phase, const float* inc, const float* width, int n) noexcept
 {
-    constexpr bool pulse = Wave < 0 || Wave > 2;
+    constexpr bool pulse = isPulse (Wave);
     int i = 0;
-#if defined (__GNUC__) || defined (__clang__)
+#if OVRA_VECTORS
     using detail::Float4;
     for (; i + 4 <= n; i += 4)
     {
@@ -396,11 +361,11 @@ OVRA_ALWAYS_INLINE void oscWaveRun (float* out, const float* phase, const float*
         std::memcpy (&t, phase + i, sizeof t);
         std::memcpy (&dt, inc + i, sizeof dt);
 
-        if constexpr (Wave == 0)
+        if constexpr (Wave == OscWave::triangle)
         {
             wave = detail::triangleWave4 (t, dt);
         }
-        else if constexpr (Wave == 1)
+        else if constexpr (Wave == OscWave::saw)
         {
             wave = detail::sawWave4 (t, dt);
         }
@@ -424,10 +389,10 @@ OVRA_ALWAYS_INLINE void oscWaveRun (float* out, const float* phase, const float*
 {
     switch (wave)
     {
-        case 0:  oscWaveRun<0> (out, phase, inc, width, n); break;
-        case 1:  oscWaveRun<1> (out, phase, inc, width, n); break;
-        case 2:  oscWaveRun<2> (out, phase, inc, width, n); break;
-        default: oscWaveRun<3> (out, phase, inc, width, n); break;
+        case OscWave::triangle: oscWaveRun<OscWave::triangle> (out, phase, inc, width, n); break;
+        case OscWave::saw:      oscWaveRun<OscWave::saw> (out, phase, inc, width, n); break;
+        case OscWave::square:   oscWaveRun<OscWave::square> (out, phase, inc, width, n); break;
+        default:                oscWaveRun<OscWave::pulse> (out, phase, inc, width, n); break;
     }
 }
 
@@ -436,7 +401,7 @@ OVRA_ALWAYS_INLINE void oscWaveRun (float* out, const float* phase, const float*
 OVRA_ALWAYS_INLINE void fmPhaseRun (float* out, const float* src, const float* phase, float fm, int n) noexcept
 {
     int i = 0;
-#if defined (__GNUC__) || defined (__clang__)
+#if OVRA_VECTORS
     using detail::Float4;
     for (; i + 4 <= n; i += 4)
     {

@@ -106,41 +106,41 @@ const ParamDef paramDefs[numParams] = {
 
 namespace
 {
-    juce::StringArray& missing()
+juce::StringArray& missing()
+{
+    static juce::StringArray names;
+    return names;
+}
+
+int rowOfName (const char* name)
+{
+    for (int row = 0; row < numParams; ++row)
+        if (std::strcmp (paramDefs[row].name, name) == 0)
+            return row;
+
+    return -1;
+}
+
+ParamIds build()
+{
+    ParamIds table {};
+
+    for (int k = 0; k < numParams; ++k)
     {
-        static juce::StringArray names;
-        return names;
+        const auto* name = paramDefs[k].name;
+        table.rows[k] = rowOfName (name);
+
+        if (table.rows[k] < 0)
+            missing().addIfNotAlreadyThere (name);
     }
 
-    int rowOfName (const char* name)
-    {
-        for (int row = 0; row < numParams; ++row)
-            if (std::strcmp (paramDefs[row].name, name) == 0)
-                return row;
+    return table;
+}
 
-        return -1;
-    }
-
-    ParamIds build()
-    {
-        ParamIds table {};
-
-        for (int k = 0; k < numParams; ++k)
-        {
-            const auto* name = paramDefs[k].name;
-            table.rows[k] = rowOfName (name);
-
-            if (table.rows[k] < 0)
-                missing().addIfNotAlreadyThere (name);
-        }
-
-        return table;
-    }
-
-    bool isOctaveRow (int row)
-    {
-        return paramDefs[row].kind == Continuous && juce::String (paramDefs[row].name).endsWith ("Octave");
-    }
+bool isOctaveRow (int row)
+{
+    return paramDefs[row].kind == Continuous && juce::String (paramDefs[row].name).endsWith ("Octave");
+}
 } // namespace
 
 const ParamIds& ids()

@@ -89,7 +89,4 @@ float textToValue (int row, const juce::String& text);
 /** A number read from outside text, or 0 when it is not a finite number. */
 double readFiniteNumber (const juce::String& text);
 
-/** Rounds to nearest with halves away from zero. */
-inline float roundHalfAway (float x) noexcept { return std::round (x); }
-
 } // namespace Ovra

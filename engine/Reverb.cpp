@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Reverb.h"
 #include "Silence.h"
-#include "Tanh.h"
+#include "Simd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,11 +67,11 @@ OVRA_ALWAYS_INLINE void runComb (float* buffer, int size, int& index, float& las
     index = p;
 }
 
-#if defined (__GNUC__) || defined (__clang__)
-typedef float Lanes4 __attribute__ ((vector_size (16)));
+#if OVRA_VECTORS
+using detail::Float4;
 
 /** x rounded through +-0.1 as JUCE_UNDENORMALISE does it, on each lane. */
-inline Lanes4 undenormalise (Lanes4 x) noexcept
+inline Float4 undenormalise (Float4 x) noexcept
 {
    #if JUCE_INTEL
     x += 0.1f;
@@ -87,8 +87,8 @@ template <bool Ramping>
 OVRA_ALWAYS_INLINE void runCombGroup (float* const (&line)[8], float (&last)[8], const float* in, float* sumLeft, float* sumRight,
                    const float* dampRamp, const float* feedbackRamp, float dampFixed, float feedbackFixed, int n) noexcept
 {
-    Lanes4 stateA = { last[0], last[1], last[2], last[3] };
-    Lanes4 stateB = { last[4], last[5], last[6], last[7] };
+    Float4 stateA = { last[0], last[1], last[2], last[3] };
+    Float4 stateB = { last[4], last[5], last[6], last[7] };
     float* const l0 = line[0];
     float* const l1 = line[1];
     float* const l2 = line[2];
@@ -104,12 +104,12 @@ OVRA_ALWAYS_INLINE void runCombGroup (float* const (&line)[8], float (&last)[8],
         const float feedbackLevel = Ramping ? feedbackRamp[i] : feedbackFixed;
         const float input = in[i];
 
-        const Lanes4 outputA = { l0[i], l1[i], l2[i], l3[i] };
-        const Lanes4 outputB = { l4[i], l5[i], l6[i], l7[i] };
+        const Float4 outputA = { l0[i], l1[i], l2[i], l3[i] };
+        const Float4 outputB = { l4[i], l5[i], l6[i], l7[i] };
         stateA = undenormalise ((outputA * (1.0f - damp)) + (stateA * damp));
         stateB = undenormalise ((outputB * (1.0f - damp)) + (stateB * damp));
-        const Lanes4 tempA = undenormalise (input + (stateA * feedbackLevel));
-        const Lanes4 tempB = undenormalise (input + (stateB * feedbackLevel));
+        const Float4 tempA = undenormalise (input + (stateA * feedbackLevel));
+        const Float4 tempB = undenormalise (input + (stateB * feedbackLevel));
         l0[i] = tempA[0];
         l1[i] = tempA[1];
         l2[i] = tempA[2];
@@ -136,12 +136,12 @@ OVRA_ALWAYS_INLINE void runAllPassPairs (float* const (&left)[4], float* const (
 {
     for (int i = 0; i < n; ++i)
     {
-        Lanes4 x = { x0[i], x1[i], 0.0f, 0.0f };
+        Float4 x = { x0[i], x1[i], 0.0f, 0.0f };
 
         for (int j = 0; j < 4; ++j)
         {
-            const Lanes4 bufferedValue = { left[j][i], right[j][i], 0.0f, 0.0f };
-            const Lanes4 temp = undenormalise (x + (bufferedValue * 0.5f));
+            const Float4 bufferedValue = { left[j][i], right[j][i], 0.0f, 0.0f };
+            const Float4 temp = undenormalise (x + (bufferedValue * 0.5f));
             left[j][i] = temp[0];
             right[j][i] = temp[1];
             x = bufferedValue - x;
@@ -301,7 +301,7 @@ OVRA_ALWAYS_INLINE void Reverb::processChunk (float* left, float* right, int n) 
     // Not ramping, each value stays at its target for the whole chunk.
     const float dampFixed = damping.getTargetValue(), feedbackFixed = feedback.getTargetValue();
 
-   #if defined (__GNUC__) || defined (__clang__)
+   #if OVRA_VECTORS
     // In stretches in which no line wraps, so each lane reads and writes its line straight on.
     for (int from = 0; from < n;)
     {

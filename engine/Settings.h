@@ -20,6 +20,27 @@ inline double engineSampleRate (double hostRate) noexcept
     return std::clamp (hostRate, 1000.0, 768000.0);
 }
 
+/** The items of the list switches, by the index Settings holds (the order of the parameter
+    table's item lists). An index outside the list, which only a Settings filled by hand can
+    hold, plays as the last item. */
+namespace FilterType  { constexpr std::int32_t korg = 0, roland = 1, ladder = 2; } // "Type 3 (Korg)" first
+namespace OscWave     { constexpr std::int32_t triangle = 0, saw = 1, square = 2, pulse = 3; }
+namespace LfoWave     { constexpr std::int32_t saw = 0, square = 1, sine = 2, sampleHold = 3; }
+namespace PwmSource   { constexpr std::int32_t lfo = 0, manual = 1, env1 = 2; }
+namespace PwmLfo      { constexpr std::int32_t lfo1 = 0, lfo2 = 1; }
+namespace EnvSelect   { constexpr std::int32_t env1 = 0, env2 = 1; }
+namespace ShSource    { constexpr std::int32_t noise = 0, lfo1 = 1; }
+namespace Env1Trigger { constexpr std::int32_t key = 0, lfo = 1, both = 2; }
+namespace FmSource    { constexpr std::int32_t osc1A = 0, osc1B = 1; }
+namespace RingSource  { constexpr std::int32_t osc1A = 0, osc1B = 1, staticSine = 2; }
+namespace CutoffOsc   { constexpr std::int32_t osc1A = 0, osc1B = 1, osc2 = 2; }   // "Filter Osc Mod Source"
+
+/** Whether an OscWave index plays the pulse: the last item, and any index outside the list. */
+constexpr bool isPulse (std::int32_t wave) noexcept { return wave < OscWave::triangle || wave >= OscWave::pulse; }
+
+/** Whether an LfoWave index plays sample and hold: the last item, and any index outside the list. */
+constexpr bool isSampleHold (std::int32_t wave) noexcept { return wave < LfoWave::saw || wave >= LfoWave::sampleHold; }
+
 /** What the voices see of the parameters, in engine units; refilled at the start of every block.
     Frequencies in hertz, switches as item indices or flags, pitch offsets in octaves. */
 struct Settings

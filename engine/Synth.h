@@ -4,6 +4,7 @@
 
 #include "Settings.h"
 #include "Voice.h"
+#include "VoiceEnsemble.h"
 
 #include <cstdint>
 #include <vector>

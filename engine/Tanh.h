@@ -2,28 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Simd.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-
-// For the per-sample helpers of the voice's inner loops: a call would cost more than their
-// common path and would send their state through memory.
-#if defined (__GNUC__) || defined (__clang__)
- #define OVRA_ALWAYS_INLINE inline __attribute__ ((always_inline))
-#else
- #define OVRA_ALWAYS_INLINE inline
-#endif
-
-// A loop of vector arithmetic compiled once more for each wider instruction set and chosen
-// when the program loads; what it inlines comes along. No compiler contracts a multiply and an
-// add here, so every version gives the same bits. GCC only: Clang 14 leaves cloned member
-// functions unresolved for callers in other files, so its builds take the baseline.
-#if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__) && defined (__ELF__) && ! defined (OVRA_NO_TARGET_CLONES)
- #define OVRA_TARGET_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-#else
- #define OVRA_TARGET_CLONES
-#endif
 
 namespace Ovra
 {
@@ -49,25 +31,17 @@ OVRA_ALWAYS_INLINE float fastTanh (float x) noexcept
     return static_cast<float> (c * p / q);
 }
 
-#if defined (__GNUC__) || defined (__clang__)
-namespace detail
-{
-typedef float Float4 __attribute__ ((vector_size (16)));
-typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
-typedef double Double4 __attribute__ ((vector_size (32)));
-} // namespace detail
-
+#if OVRA_VECTORS
 /** fastTanh on four values: the same operations in the same order on each, so each result is
     fastTanh's. */
 OVRA_ALWAYS_INLINE detail::Float4 fastTanh4 (detail::Float4 v) noexcept
 {
-    using detail::Float4, detail::Int4, detail::Double4;
-    const auto select = [] (Int4 mask, Float4 yes, Float4 no) { return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask)); };
+    using namespace detail;
     const Float4 low = { -9.1f, -9.1f, -9.1f, -9.1f }, high = { 9.1f, 9.1f, 9.1f, 9.1f };
 
     // std::min (std::max (v, -9.1f), 9.1f), NaN passing through as there.
-    Float4 clamped = select (v < low, low, v);
-    clamped = select (high < clamped, high, clamped);
+    Float4 clamped = select4 (v < low, low, v);
+    clamped = select4 (high < clamped, high, clamped);
 
     const Double4 c = __builtin_convertvector (clamped, Double4);
     const Double4 t = c * c;
@@ -77,8 +51,7 @@ OVRA_ALWAYS_INLINE detail::Float4 fastTanh4 (detail::Float4 v) noexcept
     const Float4 fitted = __builtin_convertvector (c * p / q, Float4);
 
     // Below 2^-12, and for NaN, the input itself.
-    const Float4 magnitude = (Float4) ((Int4) v & 0x7fffffff);
-    return select (magnitude >= 0x1p-12f, fitted, v);
+    return select4 (abs4 (v) >= 0x1p-12f, fitted, v);
 }
 #endif
 
@@ -86,14 +59,9 @@ OVRA_ALWAYS_INLINE detail::Float4 fastTanh4 (detail::Float4 v) noexcept
 OVRA_ALWAYS_INLINE void fastTanhRun (float* x, int n) noexcept
 {
     int i = 0;
-#if defined (__GNUC__) || defined (__clang__)
+#if OVRA_VECTORS
     for (; i + 4 <= n; i += 4)
-    {
-        detail::Float4 v;
-        std::memcpy (&v, x + i, sizeof v);
-        v = fastTanh4 (v);
-        std::memcpy (x + i, &v, sizeof v);
-    }
+        detail::store4 (x + i, fastTanh4 (detail::load4 (x + i)));
 #endif
     for (; i < n; ++i)
         x[i] = fastTanh (x[i]);

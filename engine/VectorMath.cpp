@@ -17,17 +17,15 @@ OVRA_TARGET_CLONES void exp2Run (float* out, const float* in, int n) noexcept
     const auto& table = exp2Table;
     for (; i + 4 <= n; i += 4)
     {
-        detail::Float4 x;
-        std::memcpy (&x, in + i, sizeof x);
-        if (! detail::allLanes ((x > -150.0f) & (x < 128.0f)))
+        const detail::Float4 x = detail::load4 (in + i);
+        if (! detail::all4 ((x > -150.0f) & (x < 128.0f)))
         {
             for (int j = i; j < i + 4; ++j)
                 out[j] = std::exp2 (in[j]);
             continue;
         }
 
-        const detail::Float4 y = detail::exp2Lanes (x, table);
-        std::memcpy (out + i, &y, sizeof y);
+        detail::store4 (out + i, detail::exp2Lanes (x, table));
     }
 #endif
     for (; i < n; ++i)
@@ -40,17 +38,15 @@ OVRA_TARGET_CLONES void sinRun (float* out, const float* in, int n) noexcept
 #if OVRA_VECTOR_MATH
     for (; i + 4 <= n; i += 4)
     {
-        detail::Float4 x;
-        std::memcpy (&x, in + i, sizeof x);
-        if (! detail::allLanes ((x >= 0.0f) & (x < 7.0f)))
+        const detail::Float4 x = detail::load4 (in + i);
+        if (! detail::all4 ((x >= 0.0f) & (x < 7.0f)))
         {
             for (int j = i; j < i + 4; ++j)
                 out[j] = std::sin (in[j]);
             continue;
         }
 
-        const detail::Float4 y = detail::sinLanes (x);
-        std::memcpy (out + i, &y, sizeof y);
+        detail::store4 (out + i, detail::sinLanes (x));
     }
 #endif
     for (; i < n; ++i)

@@ -3,18 +3,20 @@
 //
 // The GNU C library works exp2f and sinf out in double precision with a short table and
 // polynomial, the same steps on every machine it runs on. Done in vector lanes with those steps,
-// in that order and without fused multiply-adds, they give its results bit for bit; the tests
+// in that order, with its coefficients and without fused multiply-adds, they give its results
+// bit for bit (the constants below are the GNU C library's, from its exp2f and sinf); the tests
 // compare them over every float the engine can pass. Inputs outside the ranges that were
-// compared, and every input where another C library does the work, go to std::exp2 and std::sin.
+// compared, every input where another C library does the work, and every input of a portable
+// build (see Simd.h) go to std::exp2 and std::sin.
 #pragma once
 
-#include "Tanh.h"
+#include "Simd.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#if (defined (__GNUC__) || defined (__clang__)) && defined (__GLIBC__)
+#if OVRA_VECTORS && defined (__GLIBC__)
  #define OVRA_VECTOR_MATH 1
 #endif
 
@@ -24,16 +26,6 @@ namespace Ovra
 #if OVRA_VECTOR_MATH
 namespace detail
 {
-typedef std::int64_t Int64x4 __attribute__ ((vector_size (32)));
-typedef std::uint64_t UInt64x4 __attribute__ ((vector_size (32)));
-
-OVRA_ALWAYS_INLINE bool allLanes (Int4 mask) noexcept
-{
-    std::uint64_t bits[2];
-    std::memcpy (bits, &mask, sizeof bits);
-    return (bits[0] & bits[1]) == ~std::uint64_t { 0 };
-}
-
 /** The bits of 2^(i/32) as a double, less i << 47: adding the bits k << 47 of any k with
     k mod 32 = i gives the bits of 2^(k/32). */
 struct Exp2Table
@@ -88,7 +80,8 @@ OVRA_ALWAYS_INLINE Float4 sinLanes (Float4 y) noexcept
 
     const Double4 x = __builtin_convertvector (y, Double4);
 
-    // Otherwise a quarter turn n taken off, then the sine or the cosine polynomial by n.
+    // Inputs from 0.75 up: a quarter turn n taken off, then the sine or the cosine polynomial
+    // by n. Below 0.75 the plain sine polynomial further down serves.
     const Double4 scaled = x * halfPiInverse;
     const Int4 n = (__builtin_convertvector (scaled, Int4) + 0x800000) >> 24;
     const Double4 reduced = x - __builtin_convertvector (n, Double4) * halfPi;
@@ -116,14 +109,8 @@ OVRA_ALWAYS_INLINE Float4 sinLanes (Float4 y) noexcept
     const Double4 far = (Double4) (((Int64x4) farCosine & odd) | ((Int64x4) sine & ~odd));
     const Float4 farFloat = __builtin_convertvector (far, Float4);
 
-    const auto select = [] (Int4 mask, Float4 yes, Float4 no)
-    {
-        return (Float4) (((Int4) yes & mask) | ((Int4) no & ~mask));
-    };
     const Int4 low = y < 0.75f;
-    std::uint64_t anyLow[2];
-    std::memcpy (anyLow, &low, sizeof anyLow);
-    if ((anyLow[0] | anyLow[1]) == 0)
+    if (! any4 (low))
         return farFloat;
 
     // Below 0.75: the sine polynomial as it stands (below 2^-12 the input itself is taken).
@@ -133,8 +120,8 @@ OVRA_ALWAYS_INLINE Float4 sinLanes (Float4 y) noexcept
     const Double4 x7 = x3 * x2;
     const Double4 nearB = x + x3 * s1;
     const Float4 near = __builtin_convertvector (nearB + x7 * nearA, Float4);
-    const Float4 small = select (y < 0x1p-12f, y, near);
-    return select (low, small, farFloat);
+    const Float4 small = select4 (y < 0x1p-12f, y, near);
+    return select4 (low, small, farFloat);
 }
 } // namespace detail
 #endif

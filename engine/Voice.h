@@ -11,20 +11,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 
 namespace Ovra
 {
 
-/** One LFO sample, +-5: 0 saw, 1 square, 2 sine, 3 (and anything else) sample and hold,
-    which takes a new value from source when the phase enters its first half. */
+/** One LFO sample, +-5, of an LfoWave item; sample and hold takes a new value from source when
+    the phase enters its first half. */
 inline float lfoWave (int wave, float phase, float& held, bool& shPrev, float source) noexcept
 {
     switch (wave)
     {
-        case 0:  return (2.0f * phase - 1.0f) * 5.0f;
-        case 1:  return phase < 0.5f ? 5.0f : -5.0f;
-        case 2:  return 5.0f * std::sin (6.28318530717958647f * phase);
+        case LfoWave::saw:    return (2.0f * phase - 1.0f) * 5.0f;
+        case LfoWave::square: return phase < 0.5f ? 5.0f : -5.0f;
+        case LfoWave::sine:   return 5.0f * std::sin (6.28318530717958647f * phase);
         default:
         {
             const bool low = phase < 0.5f;
@@ -49,15 +48,15 @@ inline float envelopeMod (float level, bool negative, float amount) noexcept
     return (negative ? 10.0f - level : level) * amount * 0.1f;
 }
 
-/** Pulse width 0.03 .. 0.97 from a PWM source (0 LFO, 1 manual, 2 Env1): lfo is the chosen LFO's
-    output, env1Level Env1's level. */
+/** Pulse width 0.03 .. 0.97 from a PwmSource item: lfo is the chosen LFO's output, env1Level
+    Env1's level. */
 inline float pulseWidth (int source, float lfo, float env1Level, float widthKnob) noexcept
 {
     float raw;
 
-    if (source == 0)
+    if (source == PwmSource::lfo)
         raw = ((lfo + 6.0f) / 1.9f) * widthKnob * 0.1f + 5.0f;
-    else if (source == 1)
+    else if (source == PwmSource::manual)
         raw = widthKnob;
     else
         raw = ((env1Level + 2.0f) * 0.7f) * std::clamp (widthKnob, 1.0f, 9.0f) * 0.1f;
@@ -156,7 +155,6 @@ struct Voice
     float ladderState[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     float ladderG = 0.0f;
     float ladderK = 0.0f;
-    float ladderDrive = 1.0f;
     float k35Alpha = 0.0f;
     float k35K = 0.01f;
     float k35Alpha0 = 1.0f;
@@ -178,15 +176,23 @@ struct Voice
     /** Starts the voice on a note, or re-pitches it when legato. */
     void noteOn (int newNote, const Settings& s, bool legato) noexcept;
 
-    /** Adds samples start .. start + count - 1 of this voice to mix. Does nothing while inactive. */
+    /** Adds samples start .. start + count - 1 of this voice to mix. Does nothing while inactive.
+
+        The calls the engine supports: a call plays at most maxCall samples on one Settings, and
+        ends with the check that frees the voice after a non-finite value (reset). A longer
+        count plays as calls of maxCall in turn. The block loop calls with 32 samples at most. */
     void render (float* mix, int start, int count, const Settings& s) noexcept;
     /** As render, with the constants already worked out from s. */
     void play (float* mix, int start, int count, const Settings& s, const VoiceConstants& k) noexcept;
 
+    /** The most samples one call plays, stage by stage over all of them, so each stage's state
+        and switches stay in registers. */
+    static constexpr int maxCall = 64;
+
     /** Silences and frees the voice after a non-finite value, keeping pitch, phases and coefficients. */
     void reset() noexcept;
 
-    /** Pulse width 0.03 .. 0.97 from a PWM source (0 LFO, 1 manual, 2 Env1) and the width knob. */
+    /** Pulse width 0.03 .. 0.97 from a PwmSource item, a PwmLfo item and the width knob. */
     float pwmWidth (int source, int lfoChoice, float widthKnob) const noexcept;
 
     /** The cutoff in pitch units (5 = 440 Hz) from its sources, before it is held to 0..10. */
@@ -212,29 +218,6 @@ struct Voice
     void setFilterCoefficients (const Settings& s, float g) noexcept;
     /** One sample of the selected filter type, with its Option stage. */
     float tickFilter (float x, const Settings& s) noexcept;
-};
-
-/** Plays several voices through a call side by side: each stage of a run goes over every voice
-    before the next, and the filters of voices that play a whole run share registers four at a
-    time. Each voice's results are the bits its own play gives; the voices add to the mix in the
-    order given. */
-class VoiceEnsemble
-{
-public:
-    static constexpr int capacity = 12;
-
-    VoiceEnsemble();
-    ~VoiceEnsemble();
-    VoiceEnsemble (const VoiceEnsemble&) = delete;
-    VoiceEnsemble& operator= (const VoiceEnsemble&) = delete;
-
-    /** As play on each of voices[0 .. count - 1] in turn; at most capacity of them. */
-    void play (Voice* const* voices, int count, float* mix, int start, int n,
-               const Settings& s, const VoiceConstants& k) noexcept;
-
-private:
-    struct Scratch;
-    std::unique_ptr<Scratch> scratch;     // the runs' arrays, kept off the audio thread's stack
 };
 
 } // namespace Ovra

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <map>
 
 class OvraProcessor final : public juce::AudioProcessor
@@ -80,8 +81,14 @@ public:
     static constexpr int maxBankRows = 4096;
     static constexpr int maxBankDataChars = 4 * 1024 * 1024;
 
-    /** The raw value of a table row, in panel units; safe on any thread. */
-    float rawValue (int row) const noexcept { return rawParams[(size_t) row]->load(); }
+    /** The raw value of a table row, in panel units; safe on any thread. A host can hand a
+        parameter a value that is not a number; that reads as the row's default, so the engine
+        only ever plays finite settings. */
+    float rawValue (int row) const noexcept
+    {
+        const float value = rawParams[(size_t) row]->load();
+        return std::isfinite (value) ? value : Ovra::paramDefs[row].defaultValue;
+    }
 
     //==============================================================================
     // Program state (message thread, except the atomics).

@@ -176,9 +176,8 @@ TEST (ArtControl, SliderThumbTravelsFiftyEightPixels)
 TEST (ArtControl, SizeComesFromTheArtAndAnUnknownKindIsEmpty)
 {
     OvraProcessor p;
-    const bool haveKnobArt = Ovra::loadImage ("knob_med_png").isValid();
     ArtControl knob (p, "knob", portamentoTime, { 8, 13 });
-    EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (8, 13, haveKnobArt ? 64 : 0, haveKnobArt ? 64 : 0));
+    EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (8, 13, 64, 64));
 
     ArtControl unknown (p, "dial", volume, { 3, 4 });
     EXPECT_EQ (unknown.getBounds(), juce::Rectangle<int> (3, 4, 0, 0));
@@ -193,8 +192,7 @@ TEST (ArtControl, EachImageIsDecodedOnceWhileAShelfIsHeld)
     juce::SharedResourcePointer<ImageShelf> shelf;
     const auto first = loadImage ("knob_med_png");
     const auto second = loadImage ("knob_med_png");
-    if (! first.isValid())
-        GTEST_SKIP() << "knob_med_png absent";
+    ASSERT_TRUE (first.isValid()) << "knob_med_png is compiled in";
 
     EXPECT_EQ (first.getPixelData(), second.getPixelData());
     EXPECT_EQ (first.getBounds(), juce::Rectangle<int> (0, 0, 64, 3904));
@@ -572,8 +570,7 @@ TEST (EditorPaint, AKnobShowsItsFrameAndASliderItsThumb)
 {
     const auto knobArt = decodeResource ("knob_med_png");
     const auto sliderArt = decodeResource ("vslider_med_png");
-    if (! knobArt.isValid() || ! sliderArt.isValid())
-        GTEST_SKIP() << "knob_med_png or vslider_med_png absent: nothing to compare the controls with";
+    ASSERT_TRUE (knobArt.isValid() && sliderArt.isValid()) << "knob_med_png and vslider_med_png are compiled in";
 
     OvraProcessor p;
     setParam (p, portamentoTime, -3.0f);   // position 0.5: frame 30

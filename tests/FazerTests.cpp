@@ -1,6 +1,7 @@
 // Ovra — tests of the Fazer and the output chain.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Fazer.h"
+#include "Measure.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ namespace
 using Ovra::Fazer;
 using Ovra::OutputChain;
 using Ovra::OutputKnobs;
+using OvraTest::rms;
 
 constexpr double rate48k = 48000.0;
 constexpr float infinity = std::numeric_limits<float>::infinity();
@@ -98,17 +100,6 @@ std::vector<float> noise (int n, float amplitude = 1.0f, unsigned start = 7)
         x = u (rng);
 
     return s;
-}
-
-double rms (const std::vector<float>& s, size_t from = 0, size_t to = std::numeric_limits<size_t>::max())
-{
-    to = std::min (to, s.size());
-    double sum = 0.0;
-
-    for (size_t i = from; i < to; ++i)
-        sum += (double) s[i] * s[i];
-
-    return std::sqrt (sum / (double) std::max<size_t> (to - from, 1));
 }
 
 bool sameBits (const std::vector<float>& a, const std::vector<float>& b)

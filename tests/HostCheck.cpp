@@ -12,11 +12,14 @@
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -48,6 +51,42 @@ class HostLog final : public juce::Logger
         if (message != "JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635")
             std::fprintf (stderr, "%s\n", message.toRawUTF8());
     }
+};
+
+/** Captures what is written to stderr while it lives (the plug-in's own copy of JUCE writes its
+    reports there) and passes all of it on when it ends, except the one report expected. */
+class ExpectedReport
+{
+public:
+    explicit ExpectedReport (juce::String line) : expected (std::move (line))
+    {
+        std::fflush (stderr);
+        saved = dup (STDERR_FILENO);
+        dup2 (fileno (capture), STDERR_FILENO);
+    }
+
+    ~ExpectedReport()
+    {
+        std::fflush (stderr);
+        dup2 (saved, STDERR_FILENO);
+        close (saved);
+
+        std::rewind (capture);
+        char line[512];
+        while (std::fgets (line, sizeof line, capture) != nullptr)
+        {
+            // Threads of the plug-in may write the report into one another's lines.
+            const auto rest = juce::String (line).replace (expected, "").trim();
+            if (rest.isNotEmpty())
+                std::fprintf (stderr, "%s\n", rest.toRawUTF8());
+        }
+        std::fclose (capture);
+    }
+
+private:
+    juce::String expected;
+    std::FILE* capture = std::tmpfile();
+    int saved = -1;
 };
 
 struct HostLogEnvironment final : ::testing::Environment
@@ -316,6 +355,26 @@ TEST_F (HostPlay, PlaysANoteAtItsPitchAndStopsAfterRelease)
 
     const auto released = play (0.3, { juce::MidiMessage::noteOff (1, 69) });
     EXPECT_LT (OvraTest::peak (released, released.size() / 2), 1.0e-3f);
+}
+
+TEST_F (HostPlay, ANumberThatIsNotFiniteOnAnyParameterPlaysAsItsDefault)
+{
+    // JUCE's VST3 wrapper hands a host's value to the parameter as it comes, NaN included.
+    const auto own = ownParameters (player.get());
+    ASSERT_EQ (own.size(), 92);
+
+    // In a Debug plug-in JUCE's parameter reports the value it cannot normalise: what this test sends.
+    const ExpectedReport report ("JUCE Assertion failure in juce_NormalisableRange.h:253");
+    for (auto* p : own)
+    {
+        SCOPED_TRACE (p->getName (64).toStdString());
+        p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        const auto chord = play (0.05, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
+                                         juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) });
+        EXPECT_GT (OvraTest::peak (chord), 1.0e-3f);
+        play (0.02, { juce::MidiMessage::allNotesOff (1) });
+        p->setValueNotifyingHost (p->getDefaultValue());
+    }
 }
 
 TEST_F (HostPlay, PitchBendAndSustainPedalReachTheEngine)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace OvraTest
@@ -33,5 +35,33 @@ inline float peak (const std::vector<float>& x, size_t from = 0)
     for (size_t i = from; i < x.size(); ++i)
         m = std::max (m, std::abs (x[i]));
     return m;
+}
+/** Rising zero crossings: samples above 0 whose predecessor was not. */
+inline int risingZeroCrossings (const std::vector<float>& x)
+{
+    int count = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] <= 0.0f && x[i] > 0.0f)
+            ++count;
+    return count;
+}
+
+/** Mean of samples from..end. */
+inline double mean (const std::vector<float>& x, size_t from = 0)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += x[i];
+    return sum / static_cast<double> (std::max<size_t> (x.size() - from, 1));
+}
+
+/** Root mean square of samples from..to (to held to the end). */
+inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = std::numeric_limits<size_t>::max())
+{
+    to = std::min (to, x.size());
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return std::sqrt (sum / static_cast<double> (std::max<size_t> (to - from, 1)));
 }
 } // namespace OvraTest

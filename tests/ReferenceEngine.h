@@ -67,9 +67,9 @@ inline float oscWave (int wave, float t, float dt, float w)
 {
     switch (wave)
     {
-        case 0:  return triangleWave (t, dt);
-        case 1:  return (2.0f * t - 1.0f - polyBlep (t, dt)) * 5.0f;
-        case 2:  return pulseWave (t, dt, 0.5f);
+        case Ovra::OscWave::triangle: return triangleWave (t, dt);
+        case Ovra::OscWave::saw:      return (2.0f * t - 1.0f - polyBlep (t, dt)) * 5.0f;
+        case Ovra::OscWave::square:   return pulseWave (t, dt, 0.5f);
         default: return pulseWave (t, dt, w);
     }
 }
@@ -180,9 +180,9 @@ inline float lfoWave (int wave, float phase, float& held, bool& shPrev, float so
 {
     switch (wave)
     {
-        case 0: return (2.0f * phase - 1.0f) * 5.0f;
-        case 1: return phase < 0.5f ? 5.0f : -5.0f;
-        case 2: return 5.0f * std::sin (6.28318530717958647f * phase);
+        case Ovra::LfoWave::saw:    return (2.0f * phase - 1.0f) * 5.0f;
+        case Ovra::LfoWave::square: return phase < 0.5f ? 5.0f : -5.0f;
+        case Ovra::LfoWave::sine:   return 5.0f * std::sin (6.28318530717958647f * phase);
         default:
         {
             const bool low = phase < 0.5f;
@@ -254,9 +254,9 @@ struct Voice
     float pwmWidth (int source, int lfoChoice, float pw) const
     {
         float raw;
-        if (source == 0)
-            raw = (((lfoChoice == 0 ? lfo1Out : lfo2Out) + 6.0f) / 1.9f) * pw * 0.1f + 5.0f;
-        else if (source == 1)
+        if (source == Ovra::PwmSource::lfo)
+            raw = (((lfoChoice == Ovra::PwmLfo::lfo1 ? lfo1Out : lfo2Out) + 6.0f) / 1.9f) * pw * 0.1f + 5.0f;
+        else if (source == Ovra::PwmSource::manual)
             raw = pw;
         else
             raw = ((env1.level + 2.0f) * 0.7f) * std::clamp (pw, 1.0f, 9.0f) * 0.1f;
@@ -265,7 +265,7 @@ struct Voice
 
     float cutoff (const Settings& s) const
     {
-        const float oscPrev = s.filterOscModSource == 0 ? osc1AOut : s.filterOscModSource == 1 ? osc1BOut : osc2Out;
+        const float oscPrev = s.filterOscModSource == Ovra::CutoffOsc::osc1A ? osc1AOut : s.filterOscModSource == Ovra::CutoffOsc::osc1B ? osc1BOut : osc2Out;
         const auto envMod = [] (float level, bool negative, float amount) { return (negative ? 10.0f - level : level) * amount * 0.1f; };
         return s.filterOscMod * oscPrev * 0.1f + s.filterFreq + s.filterLfo2Mod * lfo2Out * 0.1f
              + s.filterLfo1Mod * lfo1Out * 0.1f + envMod (env2.level, s.filterEnv2Negative, s.filterEnv2Mod)
@@ -278,7 +278,7 @@ struct Voice
         const float g = prewarp (440.0f * std::exp2 (v - 5.0f), s.sampleRate);
         const float r = s.filterRes;
 
-        if (s.filterType == 0)
+        if (s.filterType == Ovra::FilterType::korg)
         {
             const float r3 = s.filterOption ? r / 1.5f : r;
             const float G = g / (1.0f + g);
@@ -290,7 +290,7 @@ struct Voice
             k35Beta3 = -1.0f / (1.0f + g);
             k35Alpha0 = 1.0f / (1.0f - K * G + K * G * G);
         }
-        else if (s.filterType == 1)
+        else if (s.filterType == Ovra::FilterType::roland)
         {
             svf1.setup (g, dampingFromResonance (std::clamp (r, 0.0f, 10.0f)));
             svf2.setup (g, 1.0f / 0.707f);
@@ -305,7 +305,7 @@ struct Voice
 
     float filter (float x, const Settings& s)
     {
-        if (s.filterType == 0)
+        if (s.filterType == Ovra::FilterType::korg)
         {
             const float in = x * 0.2f;
             float v = (in - k35S1) * k35Alpha;
@@ -323,7 +323,7 @@ struct Voice
         }
 
         float out;
-        if (s.filterType == 1)
+        if (s.filterType == Ovra::FilterType::roland)
         {
             svf1.tick (x);
             out = svf1.lp;
@@ -373,7 +373,7 @@ struct Voice
         {
             // Envelopes.
             const bool lfoCondition = s.lfoTrigger[i] > 0.0f;
-            env1.edge (s.env1Trigger == 0 ? gate : s.env1Trigger == 1 ? lfoCondition : (gate || lfoCondition));
+            env1.edge (s.env1Trigger == Ovra::Env1Trigger::key ? gate : s.env1Trigger == Ovra::Env1Trigger::lfo ? lfoCondition : (gate || lfoCondition));
             env2.edge (gate);
             autobendEnv.edge (gate);
             env1.step();
@@ -402,7 +402,7 @@ struct Voice
             if (s.lfo1Invert)
                 v = -v;
             lfo1Out = v;
-            const float e1 = s.lfo1EnvSelect == 0 ? env1.level : env2.level;
+            const float e1 = s.lfo1EnvSelect == Ovra::EnvSelect::env1 ? env1.level : env2.level;
             const float lfo1Mod = s.lfo1EnvOn ? ((e1 * s.lfo1EnvAmount) * 0.1f * v) * 0.1f : v;
 
             // LFO2.
@@ -410,12 +410,12 @@ struct Voice
             if (sync2 && ! lfo2SyncPrev)
                 lfo2Phase = 0.0f;
             lfo2SyncPrev = sync2;
-            const float w = lfoWave (s.lfo2Wave, lfo2Phase, lfo2Held, lfo2ShPrev, s.lfo2ShSource == 0 ? s.noise[i] : lfo1Out);
+            const float w = lfoWave (s.lfo2Wave, lfo2Phase, lfo2Held, lfo2ShPrev, s.lfo2ShSource == Ovra::ShSource::noise ? s.noise[i] : lfo1Out);
             lfo2Out = w;
             lfo2Phase += lfo2Inc;
             if (lfo2Phase >= 1.0f)
                 lfo2Phase -= 1.0f;
-            const float e2 = s.lfo2EnvSelect == 0 ? env1.level : env2.level;
+            const float e2 = s.lfo2EnvSelect == Ovra::EnvSelect::env1 ? env1.level : env2.level;
             const float lfo2Mod = s.lfo2EnvOn ? ((e2 * s.lfo2EnvAmount) * 0.1f * w) * 0.1f : w;
 
             // Pitches.
@@ -452,12 +452,12 @@ struct Voice
             if (syncOn && ! syncPrev)
                 osc2Phase = 0.0f;
             syncPrev = syncOn;
-            const float src = s.osc2FmSource == 0 ? osc1AOut : osc1BOut;
+            const float src = s.osc2FmSource == Ovra::FmSource::osc1A ? osc1AOut : osc1BOut;
             const float t2 = frac (src * s.osc2FmAmount * 0.1f * 0.1f + osc2Phase);
             const float out2 = oscWave (s.osc2Wave, t2, inc2, pwmWidth (s.osc2PwmSource, s.osc2PwmLfo, s.osc2PulseWidth));
 
             // Ring modulator and mixer.
-            const float ringIn = s.ringModSource == 0 ? out1A : s.ringModSource == 1 ? out1B : s.ringStatic[i];
+            const float ringIn = s.ringModSource == Ovra::RingSource::osc1A ? out1A : s.ringModSource == Ovra::RingSource::osc1B ? out1B : s.ringStatic[i];
             const float ring = ringIn * out2 * 0.1f * 4.0f;
             const float mixerOut = (out1B * s.mixOsc1B + out1A * s.mixOsc1A + out2 * s.mixOsc2 + ring * s.mixRing
                                     + s.mixerNoise[i] * s.mixNoise) * 0.1f;

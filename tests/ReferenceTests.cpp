@@ -129,8 +129,8 @@ Ovra::Settings randomSettings (Dice& d, float sampleRate)
     if (d.chance (0.3))
     {
         s.mixOsc2 = s.mixRing = 0.0f;
-        if (s.ringModSource == 2)
-            s.ringModSource = 0;
+        if (s.ringModSource == Ovra::RingSource::staticSine)
+            s.ringModSource = Ovra::RingSource::osc1A;
         if (s.filterOscModSource >= 2)
             s.filterOscMod = 0.0f;
     }

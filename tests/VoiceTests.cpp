@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Measure.h"
 #include "Voice.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,13 @@
 #include <vector>
 
 using namespace Ovra;
+using OvraTest::mean;
+using OvraTest::rms;
+using OvraTest::risingZeroCrossings;
 
 namespace
 {
 constexpr float pi = 3.14159265358979f;
-
-int risingZeroCrossings (const std::vector<float>& x)
-{
-    int count = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] <= 0.0f && x[i] > 0.0f)
-            ++count;
-    return count;
-}
 
 /** Squared magnitude of bin k of an N-point DFT. */
 double binPower (const std::vector<float>& x, int k)
@@ -56,22 +51,6 @@ double sineGain (const std::function<float (float)>& process, double hz, double 
         }
     }
     return std::sqrt (out / in);
-}
-
-double mean (const std::vector<float>& x, size_t from = 0)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        sum += x[i];
-    return sum / static_cast<double> (x.size() - from);
-}
-
-double rms (const std::vector<float>& x, size_t from = 0)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        sum += static_cast<double> (x[i]) * x[i];
-    return std::sqrt (sum / static_cast<double> (x.size() - from));
 }
 
 /** Phase advance from one sample to the next, across the wrap. */
@@ -243,9 +222,9 @@ TEST (Lfo, Shapes)
 {
     struct Case { int wave; float phase; float expected; };
     const Case cases[] = {
-        { 0, 0.0f, -5.0f }, { 0, 0.5f, 0.0f }, { 0, 0.75f, 2.5f },
-        { 1, 0.0f, 5.0f }, { 1, 0.49f, 5.0f }, { 1, 0.5f, -5.0f }, { 1, 0.99f, -5.0f },
-        { 2, 0.0f, 0.0f }, { 2, 0.25f, 5.0f }, { 2, 0.75f, -5.0f },
+        { LfoWave::saw, 0.0f, -5.0f }, { LfoWave::saw, 0.5f, 0.0f }, { LfoWave::saw, 0.75f, 2.5f },
+        { LfoWave::square, 0.0f, 5.0f }, { LfoWave::square, 0.49f, 5.0f }, { LfoWave::square, 0.5f, -5.0f }, { LfoWave::square, 0.99f, -5.0f },
+        { LfoWave::sine, 0.0f, 0.0f }, { LfoWave::sine, 0.25f, 5.0f }, { LfoWave::sine, 0.75f, -5.0f },
     };
 
     for (const auto& c : cases)
@@ -271,7 +250,7 @@ TEST (Lfo, SampleAndHoldTakesAValueOnlyOnEnteringTheFirstHalf)
         { 0.2f, -4.0f, -4.0f },
     };
 
-    for (int wave : { 3, 9 })
+    for (int wave : { LfoWave::sampleHold, 9 })
     {
         float held = 0.0f;
         bool shPrev = false;
@@ -288,11 +267,11 @@ TEST (OscWave, LevelsAwayFromTheEdges)
 {
     struct Case { int wave; float phase; float width; float expected; };
     const Case cases[] = {
-        { 0, 0.25f, 0.5f, 0.0f }, { 0, 0.4f, 0.5f, 3.0f }, { 0, 0.75f, 0.5f, 0.0f },
-        { 1, 0.25f, 0.5f, -2.5f }, { 1, 0.5f, 0.5f, 0.0f }, { 1, 0.75f, 0.5f, 2.5f },
-        { 2, 0.25f, 0.1f, 5.0f }, { 2, 0.75f, 0.1f, -5.0f },       // square ignores the width
-        { 3, 0.1f, 0.25f, 7.5f }, { 3, 0.6f, 0.25f, -2.5f },       // DC-free pulse
-        { 3, 0.5f, 0.9f, 1.0f }, { 3, 0.95f, 0.9f, -9.0f },
+        { OscWave::triangle, 0.25f, 0.5f, 0.0f }, { OscWave::triangle, 0.4f, 0.5f, 3.0f }, { OscWave::triangle, 0.75f, 0.5f, 0.0f },
+        { OscWave::saw, 0.25f, 0.5f, -2.5f }, { OscWave::saw, 0.5f, 0.5f, 0.0f }, { OscWave::saw, 0.75f, 0.5f, 2.5f },
+        { OscWave::square, 0.25f, 0.1f, 5.0f }, { OscWave::square, 0.75f, 0.1f, -5.0f },       // square ignores the width
+        { OscWave::pulse, 0.1f, 0.25f, 7.5f }, { OscWave::pulse, 0.6f, 0.25f, -2.5f },       // DC-free pulse
+        { OscWave::pulse, 0.5f, 0.9f, 1.0f }, { OscWave::pulse, 0.95f, 0.9f, -9.0f },
         { 7, 0.1f, 0.25f, 7.5f },                                  // unknown waves act as pulse
     };
 
@@ -311,7 +290,7 @@ TEST (OscWave, PulseCarriesNoDc)
         for (int n = 0; n < 200000; ++n)
         {
             phase = frac (phase + inc);
-            x.push_back (oscWave (3, phase, inc, width));
+            x.push_back (oscWave (OscWave::pulse, phase, inc, width));
         }
         EXPECT_NEAR (mean (x), 0.0, 0.005) << width;
     }
@@ -344,10 +323,10 @@ TEST (OscWave, CorrectionsCutAliasing)
 
     struct Case { int wave; float width; std::function<float (float)> naive; };
     const Case cases[] = {
-        { 0, 0.5f, [] (float t) { return (1.0f - 4.0f * std::abs (t - 0.5f)) * 5.0f; } },
-        { 1, 0.5f, [] (float t) { return (2.0f * t - 1.0f) * 5.0f; } },
-        { 2, 0.5f, [] (float t) { return t < 0.5f ? 5.0f : -5.0f; } },
-        { 3, 0.3f, [] (float t) { return (t < 0.3f ? 1.0f : -1.0f) + 0.4f; } },
+        { OscWave::triangle, 0.5f, [] (float t) { return (1.0f - 4.0f * std::abs (t - 0.5f)) * 5.0f; } },
+        { OscWave::saw, 0.5f, [] (float t) { return (2.0f * t - 1.0f) * 5.0f; } },
+        { OscWave::square, 0.5f, [] (float t) { return t < 0.5f ? 5.0f : -5.0f; } },
+        { OscWave::pulse, 0.3f, [] (float t) { return (t < 0.3f ? 1.0f : -1.0f) + 0.4f; } },
     };
 
     for (const auto& c : cases)
@@ -473,7 +452,7 @@ TEST (OscWave, RunMatchesTheWaveSampleBySample)
     }
 
     struct Case { int wave; bool readsWidth; };
-    const Case cases[] = { { 0, false }, { 1, false }, { 2, false }, { 3, true }, { 9, true } };
+    const Case cases[] = { { OscWave::triangle, false }, { OscWave::saw, false }, { OscWave::square, false }, { OscWave::pulse, true }, { 9, true } };
     for (const auto& c : cases)
         for (int n : { 1, 3, 4, 7, 64 })
             for (size_t from = 0; from + static_cast<size_t> (n) <= phases.size(); from += static_cast<size_t> (n))
@@ -648,20 +627,22 @@ TEST (VoiceHelpers, PulseWidthSources)
 
     struct Case { int source; int lfo; float knob; float expected; };
     const Case cases[] = {
-        { 1, 0, 0.3f, 0.03f }, { 1, 0, 9.6f, 0.96f }, { 1, 0, 5.0f, 0.5f },
-        { 0, 0, 5.0f, 0.5f + 5.0f / 190.0f },        // LFO1 at its bottom
-        { 0, 1, 5.0f, 0.5f + 55.0f / 190.0f },       // LFO2 at its top
-        { 0, 1, 9.6f, 0.97f },                       // held at the top
-        { 2, 0, 5.0f, 12.0f * 0.007f * 5.0f },       // Env1 at 10
-        { 2, 0, 12.0f, 12.0f * 0.007f * 9.0f },      // width knob held to 9 for Env
-        { 9, 0, 5.0f, 12.0f * 0.007f * 5.0f },       // unknown sources act as Env
+        { PwmSource::manual, PwmLfo::lfo1, 0.3f, 0.03f },
+        { PwmSource::manual, PwmLfo::lfo1, 9.6f, 0.96f },
+        { PwmSource::manual, PwmLfo::lfo1, 5.0f, 0.5f },
+        { PwmSource::lfo, PwmLfo::lfo1, 5.0f, 0.5f + 5.0f / 190.0f },        // LFO1 at its bottom
+        { PwmSource::lfo, PwmLfo::lfo2, 5.0f, 0.5f + 55.0f / 190.0f },       // LFO2 at its top
+        { PwmSource::lfo, PwmLfo::lfo2, 9.6f, 0.97f },                       // held at the top
+        { PwmSource::env1, PwmLfo::lfo1, 5.0f, 12.0f * 0.007f * 5.0f },      // Env1 at 10
+        { PwmSource::env1, PwmLfo::lfo1, 12.0f, 12.0f * 0.007f * 9.0f },     // width knob held to 9 for Env
+        { 9, PwmLfo::lfo1, 5.0f, 12.0f * 0.007f * 5.0f },                    // unknown sources act as Env
     };
 
     for (const auto& c : cases)
         EXPECT_NEAR (v.pwmWidth (c.source, c.lfo, c.knob), c.expected, 1e-6f) << c.source << " " << c.knob;
 
     v.env1.level = 0.0f;
-    EXPECT_EQ (v.pwmWidth (2, 0, 1.0f), 0.03f); // 0.014 held at the bottom
+    EXPECT_EQ (v.pwmWidth (PwmSource::env1, PwmLfo::lfo1, 1.0f), 0.03f); // 0.014 held at the bottom
 }
 
 //==============================================================================
@@ -687,11 +668,11 @@ protected:
         s.ringStatic = ringStatic.data();
         s.lfoTrigger = lfoTrigger.data();
 
-        s.osc1BWave = 1;
+        s.osc1BWave = OscWave::saw;
         s.mixOsc1B = 10.0f;
         s.env1Sustain = 10.0f;
         s.env2Sustain = 10.0f;
-        s.filterType = 1;
+        s.filterType = FilterType::roland;
         s.filterFreq = 10.0f;
     }
 
@@ -974,7 +955,7 @@ TEST_F (VoiceTest, AutobendStartsNearTwentyAndFallsAtItsRate)
 
 TEST_F (VoiceTest, LfoModulatesPitchScaledByItsEnvelope)
 {
-    s.lfo1Wave = 1; // square, starting high after the key sync
+    s.lfo1Wave = LfoWave::square; // square, starting high after the key sync
     s.lfo1KeySync = 5.0f;
     s.lfo1Hz = 2.0f;
     s.osc1BLfo1Depth = 2.0f; // a swing of 5 gives one octave
@@ -1023,7 +1004,7 @@ TEST_F (VoiceTest, Lfo1KeySyncStartsTheWaveAtPhaseZero)
 
     // Without key sync the LFO runs on through a new press.
     restart();
-    s.lfo1Wave = 0;
+    s.lfo1Wave = LfoWave::saw;
     s.lfo1KeySync = 0.0f;
     v.noteOn (60, s, false);
     render (5000);
@@ -1035,7 +1016,7 @@ TEST_F (VoiceTest, Lfo1KeySyncStartsTheWaveAtPhaseZero)
 
 TEST_F (VoiceTest, Lfo1KeySyncTakesANewHeldValueOnlyFromTheSecondHalf)
 {
-    s.lfo1Wave = 3;
+    s.lfo1Wave = LfoWave::sampleHold;
     s.lfo1KeySync = 8.0f;
     s.lfo1Hz = 3.0f;
     for (int i = 0; i < length; ++i)
@@ -1062,9 +1043,9 @@ TEST_F (VoiceTest, Lfo1KeySyncTakesANewHeldValueOnlyFromTheSecondHalf)
 
 TEST_F (VoiceTest, Lfo2RestartsWhenLfo1TurnsPositive)
 {
-    s.lfo1Wave = 1;  // square
+    s.lfo1Wave = LfoWave::square;  // square
     s.lfo1Hz = 10.0f;
-    s.lfo2Wave = 0;  // saw: -5 only at phase 0
+    s.lfo2Wave = LfoWave::saw;  // saw: -5 only at phase 0
     s.lfo2Hz = 3.0f;
 
     for (float syncKnob : { 0.0f, 5.0f })
@@ -1102,11 +1083,11 @@ TEST_F (VoiceTest, Lfo2RestartsWhenLfo1TurnsPositive)
 
 TEST_F (VoiceTest, Lfo2SampleAndHoldCanFollowLfo1)
 {
-    s.lfo1Wave = 2; // sine
+    s.lfo1Wave = LfoWave::sine; // sine
     s.lfo1Hz = 7.0f;
-    s.lfo2Wave = 3;
+    s.lfo2Wave = LfoWave::sampleHold;
     s.lfo2Hz = 2.0f;
-    s.lfo2ShSource = 1;
+    s.lfo2ShSource = ShSource::lfo1;
     v.noteOn (60, s, false);
 
     float previousLfo2 = 0.0f;
@@ -1233,7 +1214,7 @@ TEST_F (VoiceTest, Osc2PitchAddsOctaveAndDetune)
 
 TEST_F (VoiceTest, Osc2HardSyncRestartsWhenOsc1BTurnsPositive)
 {
-    s.osc1BWave = 1;   // saw: turns positive mid-cycle
+    s.osc1BWave = OscWave::saw;   // saw: turns positive mid-cycle
     s.osc2Octave = 1.0f;
     s.osc2Detune = 0.3f;
 
@@ -1266,9 +1247,9 @@ TEST_F (VoiceTest, Osc2HardSyncRestartsWhenOsc1BTurnsPositive)
 
 TEST_F (VoiceTest, Osc2PhaseModulationLagsItsSourceByASample)
 {
-    s.osc2Wave = 0;
+    s.osc2Wave = OscWave::triangle;
     s.osc2Octave = 1.0f;
-    s.osc1BWave = 2;
+    s.osc1BWave = OscWave::square;
 
     struct Case { int source; float amount; };
     const Case cases[] = { { 1, 10.0f }, { 0, 4.0f }, { 1, 0.0f } };
@@ -1289,7 +1270,7 @@ TEST_F (VoiceTest, Osc2PhaseModulationLagsItsSourceByASample)
             const float source = c.source == 0 ? v.osc1AOut : v.osc1BOut;
             render (1);
             const float t = frac (source * c.amount * 0.1f * 0.1f + v.osc2Phase);
-            EXPECT_FLOAT_EQ (v.osc2Out, oscWave (0, t, inc2, 0.5f)) << i;
+            EXPECT_FLOAT_EQ (v.osc2Out, oscWave (OscWave::triangle, t, inc2, 0.5f)) << i;
         }
     }
 }
@@ -1301,7 +1282,7 @@ TEST_F (VoiceTest, StaticRingModulatorIgnoresOsc1)
 
     s.mixOsc1B = 0.0f;
     s.mixRing = 10.0f;
-    s.osc2Wave = 2;
+    s.osc2Wave = OscWave::square;
 
     auto play = [this] (int ringSource, int osc1BWave, float footage)
     {
@@ -1356,11 +1337,11 @@ TEST_F (VoiceTest, FilterTypesPassDcAtTheirGain)
 {
     struct Case { int type; bool option; float res; double gain; };
     const Case cases[] = {
-        { 0, false, 0.0f, 1.0 }, { 0, false, 9.8f, 1.0 }, { 0, true, 9.8f, 1.0 },
-        { 1, false, 0.0f, 1.0 }, { 1, false, 9.8f, 1.0 }, { 1, true, 9.8f, 1.0 },
-        { 2, false, 0.0f, 3.0 },
-        { 2, false, 9.8f, 3.0 * (1.0 + 0.98) / (1.0 + 3.92) },
-        { 2, true, 9.8f, 3.0 * (1.0 + 0.98) / (1.0 + 3.92) },
+        { FilterType::korg, false, 0.0f, 1.0 }, { FilterType::korg, false, 9.8f, 1.0 }, { FilterType::korg, true, 9.8f, 1.0 },
+        { FilterType::roland, false, 0.0f, 1.0 }, { FilterType::roland, false, 9.8f, 1.0 }, { FilterType::roland, true, 9.8f, 1.0 },
+        { FilterType::ladder, false, 0.0f, 3.0 },
+        { FilterType::ladder, false, 9.8f, 3.0 * (1.0 + 0.98) / (1.0 + 3.92) },
+        { FilterType::ladder, true, 9.8f, 3.0 * (1.0 + 0.98) / (1.0 + 3.92) },
         { 5, false, 0.0f, 3.0 },  // unknown types act as the ladder
     };
 
@@ -1393,20 +1374,20 @@ TEST_F (VoiceTest, FilterResonanceAndOptionShapeTheResponse)
         return sineGain ([this] (float x) { return v.tickFilter (x * 0.01f, s) * 100.0f; }, hz, 44100.0);
     };
 
-    for (int type : { 0, 1, 2 })
+    for (int type : { FilterType::korg, FilterType::roland, FilterType::ladder })
     {
         EXPECT_GT (gain (type, false, 9.0f, 1000.0), 3.0 * gain (type, false, 0.0f, 1000.0)) << type;
         EXPECT_LT (gain (type, false, 0.0f, 8000.0), 0.05) << type;
     }
 
-    EXPECT_LT (gain (1, true, 0.0f, 8000.0), 0.2 * gain (1, false, 0.0f, 8000.0));
-    EXPECT_LT (gain (2, true, 0.0f, 8000.0), 0.2 * gain (2, false, 0.0f, 8000.0));
+    EXPECT_LT (gain (FilterType::roland, true, 0.0f, 8000.0), 0.2 * gain (FilterType::roland, false, 0.0f, 8000.0));
+    EXPECT_LT (gain (FilterType::ladder, true, 0.0f, 8000.0), 0.2 * gain (FilterType::ladder, false, 0.0f, 8000.0));
 
     // At the corner the Option stage adds its own Q: a plain 0.707 after Type 2 whatever the
     // resonance, 0.8 times the resonance after the ladder.
     const double ladderOptionQ = 1.0 / dampingFromResonance (9.8f * 0.8f);
-    EXPECT_NEAR (gain (1, true, 9.8f, 1000.0) / gain (1, false, 9.8f, 1000.0), 0.707, 0.01);
-    EXPECT_NEAR (gain (2, true, 9.8f, 1000.0) / gain (2, false, 9.8f, 1000.0), ladderOptionQ, 0.01 * ladderOptionQ);
+    EXPECT_NEAR (gain (FilterType::roland, true, 9.8f, 1000.0) / gain (FilterType::roland, false, 9.8f, 1000.0), 0.707, 0.01);
+    EXPECT_NEAR (gain (FilterType::ladder, true, 9.8f, 1000.0) / gain (FilterType::ladder, false, 9.8f, 1000.0), ladderOptionQ, 0.01 * ladderOptionQ);
 }
 
 TEST_F (VoiceTest, CutoffFollowsItsSources)
@@ -1436,9 +1417,9 @@ TEST_F (VoiceTest, CutoffFollowsItsSources)
         { "Env2 positive", [this] { s.filterEnv2Mod = 3.0f; v.env2.level = 10.0f; }, 3520.0 },
         { "LFO1 raw output", [this] { s.filterLfo1Mod = 4.0f; v.lfo1Out = 5.0f; }, 1760.0 },
         { "LFO2 raw output", [this] { s.filterLfo2Mod = 2.0f; v.lfo2Out = -5.0f; }, 220.0 },
-        { "Osc2 output", [this] { s.filterOscModSource = 2; s.filterOscMod = 2.0f; v.osc2Out = 5.0f; }, 880.0 },
-        { "Osc1B output", [this] { s.filterOscModSource = 1; s.filterOscMod = 2.0f; v.osc1BOut = -5.0f; v.osc2Out = 5.0f; }, 220.0 },
-        { "Osc1A output", [this] { s.filterOscModSource = 0; s.filterOscMod = 1.0f; v.osc1AOut = 20.0f; }, 1760.0 },
+        { "Osc2 output", [this] { s.filterOscModSource = CutoffOsc::osc2; s.filterOscMod = 2.0f; v.osc2Out = 5.0f; }, 880.0 },
+        { "Osc1B output", [this] { s.filterOscModSource = CutoffOsc::osc1B; s.filterOscMod = 2.0f; v.osc1BOut = -5.0f; v.osc2Out = 5.0f; }, 220.0 },
+        { "Osc1A output", [this] { s.filterOscModSource = CutoffOsc::osc1A; s.filterOscMod = 1.0f; v.osc1AOut = 20.0f; }, 1760.0 },
     };
 
     for (const auto& c : cases)
@@ -1482,7 +1463,7 @@ TEST_F (VoiceTest, DriveLimitsTheVoice)
     // A loud input: all five square footages plus the Osc1B square, over 30 at the peaks.
     std::fill (std::begin (s.osc1AFootage), std::end (s.osc1AFootage), 10.0f);
     s.mixOsc1A = 10.0f;
-    s.osc1BWave = 2;
+    s.osc1BWave = OscWave::square;
 
     struct Case { float drive; float limit; };
     const Case cases[] = { { 10.0f, 5.0f }, { 1.7f, 9.15f } };
@@ -1543,20 +1524,20 @@ TEST_F (VoiceTest, ChunkSizeDoesNotChangeTheSound)
         p.osc1AFootage[4] = 0.15f;
         p.osc2Sync = 0.8f;
         p.osc2FmAmount = 8.0f;
-        p.filterType = 2;
+        p.filterType = FilterType::ladder;
         p.env2Release = 2.0f;
     };
 
     struct Case { const char* what; std::function<void (Settings&)> set; };
     const Case cases[] = {
         { "Osc1A only feeds Osc2, Osc2 unheard", [] (Settings&) {} },
-        { "gliding, with LFO on the pitches", [] (Settings& p) { p.glideOn = true; p.portamentoHz = 3.0f; p.lfo1Wave = 2; p.lfo1Hz = 6.0f; p.osc1BLfo1Depth = 0.5f; p.osc2Lfo2Depth = 1.0f; p.lfo2Hz = 2.0f; } },
-        { "Osc2 heard through the cutoff only", [] (Settings& p) { p.filterOscModSource = 2; p.filterOscMod = 3.0f; p.filterFreq = 5.0f; } },
-        { "Osc1A heard through the cutoff only", [] (Settings& p) { p.filterOscModSource = 0; p.filterOscMod = 3.0f; p.filterFreq = 5.0f; p.osc2FmSource = 1; } },
-        { "Osc1A heard through the ring modulator", [] (Settings& p) { p.ringModSource = 0; p.mixRing = 5.0f; } },
-        { "static ring at level 0", [] (Settings& p) { p.ringModSource = 2; p.mixRing = 0.0f; } },
-        { "everything heard", [] (Settings& p) { p.mixOsc1A = 4.0f; p.mixOsc2 = 3.0f; p.mixRing = 2.0f; p.mixNoise = 1.0f; p.osc2FmSource = 1; } },
-        { "autobend and Env1 from the trigger square", [] (Settings& p) { p.osc1BAutobend = 0.5f; p.osc2Autobend = 0.8f; p.env1Trigger = 2; p.filterEnv1Mod = 4.0f; p.filterFreq = 3.0f; } },
+        { "gliding, with LFO on the pitches", [] (Settings& p) { p.glideOn = true; p.portamentoHz = 3.0f; p.lfo1Wave = LfoWave::sine; p.lfo1Hz = 6.0f; p.osc1BLfo1Depth = 0.5f; p.osc2Lfo2Depth = 1.0f; p.lfo2Hz = 2.0f; } },
+        { "Osc2 heard through the cutoff only", [] (Settings& p) { p.filterOscModSource = CutoffOsc::osc2; p.filterOscMod = 3.0f; p.filterFreq = 5.0f; } },
+        { "Osc1A heard through the cutoff only", [] (Settings& p) { p.filterOscModSource = CutoffOsc::osc1A; p.filterOscMod = 3.0f; p.filterFreq = 5.0f; p.osc2FmSource = FmSource::osc1B; } },
+        { "Osc1A heard through the ring modulator", [] (Settings& p) { p.ringModSource = RingSource::osc1A; p.mixRing = 5.0f; } },
+        { "static ring at level 0", [] (Settings& p) { p.ringModSource = RingSource::staticSine; p.mixRing = 0.0f; } },
+        { "everything heard", [] (Settings& p) { p.mixOsc1A = 4.0f; p.mixOsc2 = 3.0f; p.mixRing = 2.0f; p.mixNoise = 1.0f; p.osc2FmSource = FmSource::osc1B; } },
+        { "autobend and Env1 from the trigger square", [] (Settings& p) { p.osc1BAutobend = 0.5f; p.osc2Autobend = 0.8f; p.env1Trigger = Env1Trigger::both; p.filterEnv1Mod = 4.0f; p.filterFreq = 3.0f; } },
     };
 
     for (int i = 0; i < length; ++i)
@@ -1622,8 +1603,8 @@ TEST_F (VoiceTest, VoicesSharingOneSetOfConstantsPlayAsEachAlone)
     const Case cases[] = {
         { "plain", [] (Settings&) {} },
         { "44.1 kHz, slow envelopes, high pass up", [] (Settings& p) { p.sampleRate = 44100.0f; p.env1Attack = 6.0f; p.env1Decay = 7.0f; p.env2Attack = 3.0f; p.env2Release = 5.0f; p.highPassHz = 400.0f; } },
-        { "gliding, autobend, LFOs on the pitches", [] (Settings& p) { p.glideOn = true; p.portamentoHz = 2.0f; p.autobendHz = 30.0f; p.osc1BAutobend = 0.6f; p.lfo1Wave = 2; p.lfo1Hz = 7.0f; p.lfo2Hz = 0.5f; p.osc1BLfo1Depth = 0.4f; p.osc2Lfo2Depth = 0.3f; p.mixOsc2 = 4.0f; } },
-        { "drive, ladder with Option, Env1 from the trigger", [] (Settings& p) { p.drive = 9.0f; p.filterType = 2; p.filterOption = true; p.filterRes = 7.0f; p.filterFreq = 4.0f; p.filterEnv1Mod = 5.0f; p.env1Trigger = 1; p.mixOsc1A = 3.0f; p.osc1AFootage[1] = 6.0f; } },
+        { "gliding, autobend, LFOs on the pitches", [] (Settings& p) { p.glideOn = true; p.portamentoHz = 2.0f; p.autobendHz = 30.0f; p.osc1BAutobend = 0.6f; p.lfo1Wave = LfoWave::sine; p.lfo1Hz = 7.0f; p.lfo2Hz = 0.5f; p.osc1BLfo1Depth = 0.4f; p.osc2Lfo2Depth = 0.3f; p.mixOsc2 = 4.0f; } },
+        { "drive, ladder with Option, Env1 from the trigger", [] (Settings& p) { p.drive = 9.0f; p.filterType = FilterType::ladder; p.filterOption = true; p.filterRes = 7.0f; p.filterFreq = 4.0f; p.filterEnv1Mod = 5.0f; p.env1Trigger = Env1Trigger::lfo; p.mixOsc1A = 3.0f; p.osc1AFootage[1] = 6.0f; } },
     };
 
     for (const auto& c : cases)
@@ -1682,10 +1663,10 @@ TEST_F (VoiceTest, NonFiniteValueFreesTheVoice)
 {
     struct Case { int type; bool option; float poison; };
     const Case cases[] = {
-        { 0, false, std::numeric_limits<float>::quiet_NaN() },
-        { 1, false, std::numeric_limits<float>::quiet_NaN() },
-        { 1, true, std::numeric_limits<float>::infinity() },
-        { 2, false, std::numeric_limits<float>::quiet_NaN() },
+        { FilterType::korg, false, std::numeric_limits<float>::quiet_NaN() },
+        { FilterType::roland, false, std::numeric_limits<float>::quiet_NaN() },
+        { FilterType::roland, true, std::numeric_limits<float>::infinity() },
+        { FilterType::ladder, false, std::numeric_limits<float>::quiet_NaN() },
         { 2, true, -std::numeric_limits<float>::infinity() },
     };
 

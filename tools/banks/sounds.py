@@ -1,6 +1,6 @@
 # Ovra — the factory sounds, by family. Each family is a shared voicing plus the few controls that
 # make each member what it is. Names here are unique: a bank lists a sound by its name, and
-# banks.py decides which sounds each bank holds and how a bank colours them.
+# make_banks.py decides which sounds each bank holds and how a bank colours them.
 # SPDX-License-Identifier: GPL-3.0-or-later
 from voicing import sound, KORG, ROLAND, LADDER
 
