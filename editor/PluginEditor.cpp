@@ -8,6 +8,7 @@
 #include "Params.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Ovra
 {
@@ -158,6 +159,61 @@ juce::Image loadImage (const char* resourceName)
     return image;
 }
 
+namespace
+{
+// A pixel counts as drawn above this alpha; fainter ones are the art's anti-aliased fringe.
+constexpr int drawnAlpha = 8;
+
+// The slider's thumb: rows 81 to 95 of its image, drawn with its top from row 6 to row 64.
+constexpr int thumbRow = 81;
+constexpr int thumbHeight = 15;
+constexpr int thumbHighest = 6;
+constexpr int thumbLowest = 64;
+
+HitMask makeHitMask (const juce::String& kind, const juce::Image& strip, int frames)
+{
+    const bool slider = kind == "slider";
+    HitMask mask;
+    mask.width = strip.getWidth();
+    mask.height = slider ? 80 : strip.getHeight() / frames;
+    mask.drawn.assign ((size_t) (mask.width * mask.height), false);
+
+    const juce::Image::BitmapData pixels (strip, juce::Image::BitmapData::readOnly);
+    const int sourceRows = slider ? thumbHeight : mask.height;
+    const int firstRow = slider ? thumbRow : 0;
+
+    for (int copy = 0; copy < (slider ? 1 : frames); ++copy)
+        for (int y = 0; y < sourceRows; ++y)
+            for (int x = 0; x < mask.width; ++x)
+            {
+                if (pixels.getPixelColour (x, firstRow + copy * mask.height + y).getAlpha() <= drawnAlpha)
+                    continue;
+
+                // A frame's pixel stays where it is; a thumb pixel sweeps the thumb's travel.
+                for (int top = slider ? thumbHighest : 0; top <= (slider ? thumbLowest : 0); ++top)
+                    mask.drawn[(size_t) ((top + y) * mask.width + x)] = true;
+            }
+
+    return mask;
+}
+} // namespace
+
+std::shared_ptr<const HitMask> hitMaskFor (const juce::String& kind)
+{
+    const auto art = artSpecFor (kind);
+    const auto strip = loadImage (art.image);
+    if (! strip.isValid())
+        return {};
+
+    juce::SharedResourcePointer<ImageShelf> shelf;
+    auto& mask = shelf->hitMasks[kind];
+
+    if (mask == nullptr)
+        mask = std::make_shared<const HitMask> (makeHitMask (kind, strip, art.frames));
+
+    return mask;
+}
+
 } // namespace Ovra
 
 //==============================================================================
@@ -198,6 +254,69 @@ float clampUnit (float x) noexcept
 } // namespace
 
 //==============================================================================
+// The link is made on the message thread; that is the thread whose changes it reports at once.
+ParameterLink::ParameterLink (juce::RangedAudioParameter& p, std::function<void()> changed)
+    : parameter (p),
+      onChange (std::move (changed)),
+      messageThread (juce::Thread::getCurrentThreadId()),
+      reportedValue (std::numeric_limits<float>::quiet_NaN())
+{
+    parameter.addListener (this);
+}
+
+ParameterLink::~ParameterLink()
+{
+    parameter.removeListener (this);
+}
+
+void ParameterLink::beginGesture()
+{
+    parameter.beginChangeGesture();
+}
+
+void ParameterLink::endGesture()
+{
+    parameter.endChangeGesture();
+}
+
+void ParameterLink::setValueAsPartOfGesture (float plainValue)
+{
+    const float normalised = parameter.convertTo0to1 (plainValue);
+    if (parameter.getValue() != normalised)
+        parameter.setValueNotifyingHost (normalised);
+}
+
+void ParameterLink::setValueAsCompleteGesture (float plainValue)
+{
+    const float normalised = parameter.convertTo0to1 (plainValue);
+    if (parameter.getValue() == normalised)
+        return;
+
+    beginGesture();
+    parameter.setValueNotifyingHost (normalised);
+    endGesture();
+}
+
+void ParameterLink::follow()
+{
+    if (parameter.getValue() != reportedValue)
+        sendUpdate();
+}
+
+void ParameterLink::sendUpdate()
+{
+    reportedValue = parameter.getValue();
+    onChange();
+}
+
+// On any other thread this does nothing at all: the audio thread may call it inside its block.
+void ParameterLink::parameterValueChanged (int, float)
+{
+    if (juce::Thread::getCurrentThreadId() == messageThread)
+        sendUpdate();
+}
+
+//==============================================================================
 ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int index, juce::Point<int> topLeft)
     : kind (kindText), paramIndex (index), processor (owner)
 {
@@ -205,6 +324,7 @@ ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int 
 
     const auto art = Ovra::artSpecFor (kind);
     strip = Ovra::loadImage (art.image);
+    hitArea = Ovra::hitMaskFor (kind);
     frames = art.frames;
     stepped = art.stepped;
 
@@ -225,8 +345,8 @@ ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int 
     const auto& def = Ovra::paramDefs[paramIndex];
     reversed = def.from > def.to;
     param = processor.apvts.getParameter (def.id);
-    attachment = std::make_unique<juce::ParameterAttachment> (*param, [this] (float) { parameterChanged(); }, nullptr);
-    attachment->sendInitialUpdate();
+    link = std::make_unique<ParameterLink> (*param, [this] { parameterChanged(); });
+    link->sendUpdate();
 }
 
 ArtControl::~ArtControl() = default;
@@ -260,7 +380,7 @@ void ArtControl::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    attachment->beginGesture();
+    link->beginGesture();
     dragging = true;
     dragStartPos = position();
 }
@@ -299,7 +419,7 @@ void ArtControl::mouseUp (const juce::MouseEvent& e)
     if (stepped && frames > 1 && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) < clickDistance)
         setPosition ((float) ((frameIndex() + 1) % frames) / (float) (frames - 1), true);
 
-    attachment->endGesture();
+    link->endGesture();
 }
 
 void ArtControl::mouseDoubleClick (const juce::MouseEvent&)
@@ -373,6 +493,18 @@ void ArtControl::showValueMenu()
                         });
 }
 
+// Controls may overlap where their art does not: a knob's square corners lie over the switch
+// beside it. Without its image a slider still takes its whole box, so it can be worked.
+bool ArtControl::hitTest (int x, int y)
+{
+    return hitArea == nullptr || hitArea->contains (x, y);
+}
+
+void ArtControl::followParameter()
+{
+    link->follow();
+}
+
 void ArtControl::parameterChanged()
 {
     setTooltip (param->getName (64) + ": " + param->getCurrentValueAsText());
@@ -411,9 +543,9 @@ void ArtControl::setPosition (float newPosition, bool partOfGesture)
     }
 
     if (partOfGesture)
-        attachment->setValueAsPartOfGesture (value);
+        link->setValueAsPartOfGesture (value);
     else
-        attachment->setValueAsCompleteGesture (value);
+        link->setValueAsCompleteGesture (value);
 }
 
 int ArtControl::frameIndex() const
@@ -423,12 +555,12 @@ int ArtControl::frameIndex() const
 
 int ArtControl::thumbTop() const
 {
-    return juce::roundToInt (64.0f - 58.0f * position());
+    return juce::roundToInt ((float) Ovra::thumbLowest - (float) (Ovra::thumbLowest - Ovra::thumbHighest) * position());
 }
 
 void ArtControl::resetToDefault()
 {
-    attachment->setValueAsCompleteGesture (param->convertFrom0to1 (param->getDefaultValue()));
+    link->setValueAsCompleteGesture (param->convertFrom0to1 (param->getDefaultValue()));
 }
 
 void ArtControl::paint (juce::Graphics& g)
@@ -439,7 +571,7 @@ void ArtControl::paint (juce::Graphics& g)
     // The slider's thumb is the strip's rows 81 to 95; it travels 58 pixels inside the control.
     if (kind == "slider")
     {
-        g.drawImage (strip, 0, thumbTop(), 24, 15, 0, 81, 24, 15);
+        g.drawImage (strip, 0, thumbTop(), 24, Ovra::thumbHeight, 0, Ovra::thumbRow, 24, Ovra::thumbHeight);
         return;
     }
 
@@ -789,6 +921,9 @@ void OvraPanel::paint (juce::Graphics& g)
 
 void OvraPanel::timerCallback()
 {
+    for (auto* control : controls)
+        control->followParameter();
+
     const int voices = juce::roundToInt (processor.rawValue (Ovra::ids()[Ovra::polyphony]));
     if (voices == shownVoices)
         return;

@@ -1,33 +1,64 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio thread must not allocate in steady state, and no input may push the output out of
-// [-1, 1] or make it non-finite.
+// The audio thread must not allocate, lock or write in steady state, also while the editor is
+// open and a host automates it, and no input may push the output out of [-1, 1] or make it
+// non-finite.
+#include "EditorTestUtils.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <iostream>
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <thread>
 
 using namespace OvraTest;
 using Ovra::Param;
 
 namespace
 {
-std::atomic<bool> countAllocations { false };
+// What the thread marked as the audio thread does; every other thread goes uncounted.
+thread_local bool onAudioThread = false;
 std::atomic<long> allocations { 0 };
+std::atomic<long> writes { 0 };
+std::atomic<long> locks { 0 };
+
+void count (std::atomic<long>& counter)
+{
+    if (onAudioThread)
+        counter.fetch_add (1, std::memory_order_relaxed);
+}
 
 void* allocate (std::size_t size)
 {
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
+    count (allocations);
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
     throw std::bad_alloc();
 }
+
+/** Marks the current thread as the audio thread and clears the counts. */
+struct AudioThreadScope
+{
+    AudioThreadScope()
+    {
+        allocations = 0;
+        writes = 0;
+        locks = 0;
+        onAudioThread = true;
+    }
+
+    ~AudioThreadScope() { onAudioThread = false; }
+};
 } // namespace
 
 // Counting replacements of the global allocation functions, for this test program only.
@@ -39,6 +70,34 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+// The program's own calls of write() and of the mutex lock (JUCE's and the standard library's
+// code is compiled into it) come here first and are counted, then go on to the C library.
+namespace
+{
+using MutexLock = int (*) (pthread_mutex_t*);
+
+MutexLock libraryMutexLock()
+{
+    static const auto next = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    return next;
+}
+} // namespace
+
+extern "C"
+{
+ssize_t write (int fd, const void* data, size_t size)
+{
+    count (writes);
+    return syscall (SYS_write, fd, data, size);
+}
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    count (locks);
+    return libraryMutexLock() (mutex);
+}
+}
 
 TEST (Realtime, SteadyStateProcessingDoesNotAllocate)
 {
@@ -88,12 +147,119 @@ TEST (Realtime, SteadyStateProcessingDoesNotAllocate)
 
     runBlocks (0, 20); // warm-up
 
-    allocations = 0;
-    countAllocations = true;
+    AudioThreadScope audioThread;
     runBlocks (20, numBlocks);
-    countAllocations = false;
 
     EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (writes.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+namespace
+{
+struct AudioThreadCost
+{
+    long allocations = 0, writes = 0, locks = 0;
+    int blocks = 0;
+};
+
+/** A host playing the processor: an audio thread renders 64-sample blocks about as often as a
+    device asks for them, with twelve notes struck after every program change, and automates a
+    parameter in every block the way JUCE's VST3 wrapper hands a host's automation on (set the
+    value, then tell the listeners, on the audio thread). Meanwhile the message thread runs its
+    loop and changes the program every 100 ms, as a host does from its main thread. Returns what
+    the audio thread did after its warm-up. */
+AudioThreadCost playWithAutomation (OvraProcessor& p, int numBlocks)
+{
+    constexpr int blockSize = 64;
+    constexpr int warmUp = 20;
+    const Param automated[] = { Param::filterFreq, Param::osc2Detune, Param::volume, Param::fazerRate };
+
+    // Built beforehand: the audio thread only plays them (processBlock empties each one).
+    std::vector<juce::MidiBuffer> midi ((size_t) numBlocks);
+    for (int b = 0; b < numBlocks; b += 75)
+        for (int n = 0; n < 12; ++n)
+            midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8) 100), n);
+
+    std::atomic<bool> finished { false };
+    AudioThreadCost cost;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        auto play = [&] (int b)
+        {
+            auto* param = p.getParameters()[Ovra::ids()[automated[b % 4]]];
+            const float value = (float) (b % 97) / 96.0f;
+            if (param->getValue() != value)
+            {
+                param->setValue (value);
+                param->sendValueChangedMessageToListeners (value);
+            }
+
+            p.processBlock (buffer, midi[(size_t) b]);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));   // the device's period
+        };
+
+        for (int b = 0; b < warmUp; ++b)
+            play (b);
+
+        {
+            AudioThreadScope audioThread;
+            for (int b = warmUp; b < numBlocks; ++b)
+                play (b);
+
+            cost = { allocations.load(), writes.load(), locks.load(), numBlocks - warmUp };
+        }
+
+        finished = true;
+    });
+
+    const auto start = juce::Time::getMillisecondCounter();
+    int changes = 0;
+    pumpUntil ([&]
+               {
+                   if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) (100 * (changes + 1)))
+                       p.setCurrentProgram (++changes % p.getNumPrograms());
+
+                   return finished.load();
+               },
+               60000);
+
+    audio.join();
+    EXPECT_GE (changes, 5);
+    return cost;
+}
+} // namespace
+
+TEST (Realtime, AutomationWithTheEditorOpenCostsTheAudioThreadNothing)
+{
+    constexpr int numBlocks = 1200;
+
+    OvraProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    const auto closed = playWithAutomation (p, numBlocks);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    const auto open = playWithAutomation (p, numBlocks);
+
+    std::cout << "audio thread per " << open.blocks << " blocks, editor open: " << open.allocations << " allocations, "
+              << open.writes << " writes, " << open.locks << " locks; editor closed: " << closed.locks << " locks" << std::endl;
+
+    EXPECT_EQ (open.allocations, 0);
+    EXPECT_EQ (open.writes, 0);
+    EXPECT_EQ (closed.allocations, 0);
+    EXPECT_EQ (closed.writes, 0);
+
+    // JUCE locks a parameter's listener list to tell its listeners of a change; the editor adds
+    // no lock of its own.
+    EXPECT_EQ (open.locks, closed.locks);
+
+    // And the editor still follows the automation, within its poll.
+    auto& panel = dynamic_cast<OvraEditor&> (*editor).getPanel();
+    auto& control = *panel.getControls()[rowOfControl (Ovra::ids()[Param::volume])];
+    auto* volumeParam = p.getParameters()[Ovra::ids()[Param::volume]];
+    EXPECT_TRUE (pumpUntil ([&] { return control.getTooltip().endsWith (volumeParam->getCurrentValueAsText()); }));
 }
 
 TEST (Realtime, ExtremesStayFiniteAndBounded)
