@@ -737,6 +737,53 @@ enum CommandId
     initialiseCommand,
     firstFactoryBank = 100
 };
+
+/** Sends a dialog's keyboard focus to `target`, now and whenever its window is focused again.
+    When a window gains the system's focus, JUCE gives it to the window itself if the window wants
+    focus, else to the first component in focus order. So the window is made to want none and
+    the target is put first: the window's own focus notice, which may come late (with no window
+    manager, only with the first key), then leaves the target focused or brings focus to it. */
+void keepFocusOn (juce::Component& dialog, juce::Component& target)
+{
+    dialog.setWantsKeyboardFocus (false);
+
+    for (auto* c = &target; c != nullptr && c != &dialog; c = c->getParentComponent())
+        c->setExplicitFocusOrder (1);
+
+    if (target.isShowing())
+        target.grabKeyboardFocus();
+}
+
+template <typename ComponentType>
+ComponentType* findInside (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+
+        if (auto* found = findInside<ComponentType> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/** JUCE's own file chooser (where the system offers none) opens with the focus on its window.
+    A save chooser's focus goes to the file name, selected so that typing replaces it; an open
+    chooser's to the file list, so that the arrow keys move through it. */
+void focusFileChooser (juce::Component* modal)
+{
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (modal);
+    auto* browser = dialog != nullptr ? findInside<juce::FileBrowserComponent> (*dialog) : nullptr;
+    if (browser == nullptr)
+        return;
+
+    auto* target = browser->isSaveMode() ? static_cast<juce::Component*> (findInside<juce::TextEditor> (*browser))
+                                         : dynamic_cast<juce::Component*> (browser->getDisplayComponent());
+    if (target != nullptr)
+        keepFocusOn (*dialog, *target);
+}
 } // namespace
 
 juce::File PatchDisplay::patchFolder()
@@ -821,6 +868,7 @@ void PatchDisplay::launchChooser (const juce::String& title, const juce::File& i
 {
     chooser = std::make_unique<juce::FileChooser> (title, initial, patterns);
     chooser->launchAsync (chooserFlags, [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+    focusFileChooser (juce::Component::getCurrentlyModalComponent());
 }
 
 juce::String PatchDisplay::loadChosenFile (const juce::File& file)
@@ -870,6 +918,9 @@ void PatchDisplay::renamePatch()
                                      display->renameChosen (result, window->getTextEditorContents ("name"), index, serial);
                              }),
                              true);
+
+    // Typing replaces the old name at once.
+    keepFocusOn (*window, *window->getTextEditor ("name"));
 }
 
 void PatchDisplay::renameChosen (int result, const juce::String& newName, int programIndex, std::uint32_t bankSerial)
