@@ -246,6 +246,37 @@ juce::Font boldPanelFont (float height)
     return juce::Font (panelTypeface(), height, juce::Font::bold);
 }
 
+/** Shows a menu opened from `owner`; once it has closed, `chosen` gets the owner and the result,
+    unless the owner has gone meanwhile (the editor was closed). Clicking an item focuses the
+    menu's own window, and with no window manager nothing hands the focus back when that window
+    goes: JUCE then counts the program as in the background and shows no tooltip until the next
+    click. The window under the menu may also keep a piece of it. So the owner's window takes
+    back the focus it had and is repainted whole. */
+template <typename Owner, typename Chosen>
+void showMenuFrom (Owner& owner, juce::PopupMenu menu, const juce::PopupMenu::Options& options, Chosen chosen)
+{
+    const auto* peer = owner.getPeer();
+    const bool hadFocus = peer != nullptr && peer->isFocused();
+    juce::Component::SafePointer<Owner> safeOwner (&owner);
+
+    menu.showMenuAsync (options, [safeOwner, hadFocus, chosen] (int result)
+    {
+        auto* survivor = safeOwner.getComponent();
+        if (survivor == nullptr)
+            return;
+
+        if (auto* window = survivor->getPeer())
+        {
+            if (hadFocus && ! window->isFocused())
+                window->grabFocus();
+
+            window->getComponent().repaint();
+        }
+
+        chosen (*survivor, result);
+    });
+}
+
 /** Below 0 gives 0, above 1 gives 1; a NaN gives 0 rather than reaching a parameter. */
 float clampUnit (float x) noexcept
 {
@@ -477,20 +508,15 @@ void ArtControl::showValueMenu()
     int count = 0;
     auto menu = buildValueMenu (count);
     const bool defaultOnly = ! stepped && count <= 1;
-    juce::Component::SafePointer<ArtControl> safeThis (this);
 
-    // The callback may come after the editor has closed; the safe pointer is empty then.
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [safeThis, count, defaultOnly] (int result)
-                        {
-                            if (auto* control = safeThis.getComponent())
-                            {
-                                if (defaultOnly)
-                                    control->defaultChosen (result);
-                                else
-                                    control->valueChosen (result, count);
-                            }
-                        });
+    showMenuFrom (*this, menu, juce::PopupMenu::Options().withTargetComponent (this),
+                  [count, defaultOnly] (ArtControl& control, int result)
+                  {
+                      if (defaultOnly)
+                          control.defaultChosen (result);
+                      else
+                          control.valueChosen (result, count);
+                  });
 }
 
 // Controls may overlap where their art does not: a knob's square corners lie over the switch
@@ -704,14 +730,9 @@ juce::PopupMenu PatchDisplay::buildPatchMenu()
 void PatchDisplay::patchMenu()
 {
     const std::uint32_t serial = processor.bankSerial.load();
-    juce::Component::SafePointer<PatchDisplay> safeThis (this);
 
-    buildPatchMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
-                                    [safeThis, serial] (int result)
-                                    {
-                                        if (auto* display = safeThis.getComponent())
-                                            display->patchChosen (result, serial);
-                                    });
+    showMenuFrom (*this, buildPatchMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
+                  [serial] (PatchDisplay& display, int result) { display.patchChosen (result, serial); });
 }
 
 void PatchDisplay::patchChosen (int result, std::uint32_t bankSerial)
@@ -815,14 +836,8 @@ juce::PopupMenu PatchDisplay::buildCommandsMenu() const
 
 void PatchDisplay::commandsMenu()
 {
-    juce::Component::SafePointer<PatchDisplay> safeThis (this);
-
-    buildCommandsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (commandsArea)),
-                                       [safeThis] (int result)
-                                       {
-                                           if (auto* display = safeThis.getComponent())
-                                               display->commandChosen (result);
-                                       });
+    showMenuFrom (*this, buildCommandsMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (commandsArea)),
+                  [] (PatchDisplay& display, int result) { display.commandChosen (result); });
 }
 
 void PatchDisplay::commandChosen (int result)
