@@ -717,8 +717,13 @@ juce::PopupMenu PatchDisplay::buildPatchMenu()
 
     for (int i = 0; i < processor.getNumPrograms(); ++i)
     {
+        // Every column starts with a header row, blank after the first, so that all columns'
+        // rows stand level.
         if (i > 0 && i % 32 == 0)
+        {
             menu.addColumnBreak();
+            menu.addSectionHeader ({});
+        }
 
         const auto text = juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.getProgramName (i);
         menu.addItem (i + 1, text, true, i == processor.getCurrentProgram());

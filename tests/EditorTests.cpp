@@ -271,17 +271,18 @@ TEST (PatchDisplay, PatchListShowsTheBankInColumnsOf32)
     PatchDisplay display (p);
     auto menu = display.buildPatchMenu();
 
-    juce::StringArray texts;
+    juce::StringArray texts, headers;
     juce::Array<int> columns { 0 };
-    int ticked = 0, headers = 0;
+    int ticked = 0;
 
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
         if (item.isSectionHeader)
         {
-            EXPECT_EQ (item.text, "Default");
-            ++headers;
+            // Each column opens with a header row, so that all columns have the same top.
+            EXPECT_EQ (columns.getLast(), 0);
+            headers.add (item.text);
             continue;
         }
 
@@ -294,7 +295,7 @@ TEST (PatchDisplay, PatchListShowsTheBankInColumnsOf32)
             columns.add (0);
     }
 
-    EXPECT_EQ (headers, 1);
+    EXPECT_EQ (headers, juce::StringArray ({ "Default", "", "", "" }));
     EXPECT_EQ (columns, juce::Array<int> ({ 32, 32, 32, 4 }));
     EXPECT_EQ (ticked, 1);
     ASSERT_EQ (texts.size(), 100);
