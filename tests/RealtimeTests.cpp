@@ -5,99 +5,16 @@
 #include "EditorTestUtils.h"
 #include "ProcessorTestUtils.h"
 
+#include "AudioThreadCounts.h"
+
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <iostream>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <thread>
 
 using namespace OvraTest;
 using Ovra::Param;
-
-namespace
-{
-// What the thread marked as the audio thread does; every other thread goes uncounted.
-thread_local bool onAudioThread = false;
-std::atomic<long> allocations { 0 };
-std::atomic<long> writes { 0 };
-std::atomic<long> locks { 0 };
-
-void count (std::atomic<long>& counter)
-{
-    if (onAudioThread)
-        counter.fetch_add (1, std::memory_order_relaxed);
-}
-
-void* allocate (std::size_t size)
-{
-    count (allocations);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-/** Marks the current thread as the audio thread and clears the counts. */
-struct AudioThreadScope
-{
-    AudioThreadScope()
-    {
-        allocations = 0;
-        writes = 0;
-        locks = 0;
-        onAudioThread = true;
-    }
-
-    ~AudioThreadScope() { onAudioThread = false; }
-};
-} // namespace
-
-// Counting replacements of the global allocation functions, for this test program only.
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-// The program's own calls of write() and of the mutex lock (JUCE's and the standard library's
-// code is compiled into it) come here first and are counted, then go on to the C library.
-namespace
-{
-using MutexLock = int (*) (pthread_mutex_t*);
-
-MutexLock libraryMutexLock()
-{
-    static const auto next = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    return next;
-}
-} // namespace
-
-extern "C"
-{
-ssize_t write (int fd, const void* data, size_t size)
-{
-    count (writes);
-    return syscall (SYS_write, fd, data, size);
-}
-
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    count (locks);
-    return libraryMutexLock() (mutex);
-}
-}
 
 TEST (Realtime, SteadyStateProcessingDoesNotAllocate)
 {
@@ -150,26 +67,22 @@ TEST (Realtime, SteadyStateProcessingDoesNotAllocate)
     AudioThreadScope audioThread;
     runBlocks (20, numBlocks);
 
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (writes.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    const auto counts = AudioThreadScope::counts();
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.writes, 0);
+    EXPECT_EQ (counts.locks, 0);
 }
 
 namespace
 {
-struct AudioThreadCost
-{
-    long allocations = 0, writes = 0, locks = 0;
-    int blocks = 0;
-};
 
 /** A host playing the processor: an audio thread renders 64-sample blocks about as often as a
     device asks for them, with twelve notes struck after every program change, and automates a
     parameter in every block the way JUCE's VST3 wrapper hands a host's automation on (set the
     value, then tell the listeners, on the audio thread). Meanwhile the message thread runs its
     loop and changes the program every 100 ms, as a host does from its main thread. Returns what
-    the audio thread did after its warm-up. */
-AudioThreadCost playWithAutomation (OvraProcessor& p, int numBlocks)
+    the audio thread did after its warm-up (20 blocks). */
+AudioThreadCounts playWithAutomation (OvraProcessor& p, int numBlocks)
 {
     constexpr int blockSize = 64;
     constexpr int warmUp = 20;
@@ -182,7 +95,7 @@ AudioThreadCost playWithAutomation (OvraProcessor& p, int numBlocks)
             midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8) 100), n);
 
     std::atomic<bool> finished { false };
-    AudioThreadCost cost;
+    AudioThreadCounts cost;
 
     std::thread audio ([&]
     {
@@ -209,7 +122,7 @@ AudioThreadCost playWithAutomation (OvraProcessor& p, int numBlocks)
             for (int b = warmUp; b < numBlocks; ++b)
                 play (b);
 
-            cost = { allocations.load(), writes.load(), locks.load(), numBlocks - warmUp };
+            cost = AudioThreadScope::counts();
         }
 
         finished = true;
@@ -235,6 +148,7 @@ AudioThreadCost playWithAutomation (OvraProcessor& p, int numBlocks)
 TEST (Realtime, AutomationWithTheEditorOpenCostsTheAudioThreadNothing)
 {
     constexpr int numBlocks = 1200;
+    constexpr int counted = numBlocks - 20;
 
     OvraProcessor p;
     p.prepareToPlay (48000.0, 64);
@@ -243,7 +157,7 @@ TEST (Realtime, AutomationWithTheEditorOpenCostsTheAudioThreadNothing)
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     const auto open = playWithAutomation (p, numBlocks);
 
-    std::cout << "audio thread per " << open.blocks << " blocks, editor open: " << open.allocations << " allocations, "
+    std::cout << "audio thread per " << counted << " blocks, editor open: " << open.allocations << " allocations, "
               << open.writes << " writes, " << open.locks << " locks; editor closed: " << closed.locks << " locks" << std::endl;
 
     EXPECT_EQ (open.allocations, 0);
