@@ -4,6 +4,7 @@
 #include "OvraAssets.h"
 #include "Params.h"
 #include "EditorTestUtils.h"
+#include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>

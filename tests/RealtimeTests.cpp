@@ -3,6 +3,7 @@
 // open and a host automates it, and no input may push the output out of [-1, 1] or make it
 // non-finite.
 #include "EditorTestUtils.h"
+#include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 
 #include "AudioThreadCounts.h"

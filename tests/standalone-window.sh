@@ -178,7 +178,7 @@ shown_name()
 # True when no window of the program shows this title.
 closed()
 {
-    [ -z "$(xdotool search --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null)" ]
+    [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null)" ]
 }
 
 differs()
@@ -225,7 +225,8 @@ click_panel $commands_area
 keys Up Return               # initialise
 click_panel $commands_area
 keys Up Up Up Up Up Return   # load: the arrow keys move through the file list
-keys Down Return
+keys Down                    # the list is read in the background: the file shows first
+keys Return
 closed "Load patch or bank" || fail "the load chooser stays open after Down and Return"
 shown_name loaded
 differs renamed loaded && fail "choosing the saved file with the arrow keys did not load it"
@@ -266,7 +267,7 @@ click_panel $commands_area
 keys Down Right
 sleep 0.5
 submenu=""
-for id in $(xdotool search --onlyvisible --pid "$pid" '' 2>/dev/null); do
+for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
     [ "$id" = "$window" ] && continue
     eval "$(xdotool getwindowgeometry --shell "$id")"
     if [ -z "$submenu" ] || [ "$X" -gt "$submenu_x" ]; then
