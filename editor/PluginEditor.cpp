@@ -246,12 +246,21 @@ juce::Font boldPanelFont (float height)
     return juce::Font (panelTypeface(), height, juce::Font::bold);
 }
 
+/** Repaints the whole window a component lies in. Called as a menu or dialog closes, before its
+    own window goes: JUCE on X11 may leave the system's "exposed" notice for the uncovered area
+    unread until the next event of any kind comes, and meanwhile that area keeps a piece of the
+    closed window. */
+void repaintWindowOf (juce::Component& component)
+{
+    if (auto* peer = component.getPeer())
+        peer->getComponent().repaint();
+}
+
 /** Shows a menu opened from `owner`; once it has closed, `chosen` gets the owner and the result,
     unless the owner has gone meanwhile (the editor was closed). Clicking an item focuses the
     menu's own window, and with no window manager nothing hands the focus back when that window
     goes: JUCE then counts the program as in the background and shows no tooltip until the next
-    click. The window under the menu may also keep a piece of it. So the owner's window takes
-    back the focus it had and is repainted whole. */
+    click. So the owner's window takes back the focus it had, and is repainted. */
 template <typename Owner, typename Chosen>
 void showMenuFrom (Owner& owner, juce::PopupMenu menu, const juce::PopupMenu::Options& options, Chosen chosen)
 {
@@ -266,12 +275,10 @@ void showMenuFrom (Owner& owner, juce::PopupMenu menu, const juce::PopupMenu::Op
             return;
 
         if (auto* window = survivor->getPeer())
-        {
             if (hadFocus && ! window->isFocused())
                 window->grabFocus();
 
-            window->getComponent().repaint();
-        }
+        repaintWindowOf (*survivor);
 
         chosen (*survivor, result);
     });
@@ -887,7 +894,11 @@ void PatchDisplay::launchChooser (const juce::String& title, const juce::File& i
                                   int chooserFlags, std::function<void (const juce::File&)> chosen)
 {
     chooser = std::make_unique<juce::FileChooser> (title, initial, patterns);
-    chooser->launchAsync (chooserFlags, [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+    chooser->launchAsync (chooserFlags, [this, chosen] (const juce::FileChooser& fc)
+                          {
+                              repaintWindowOf (*this);
+                              chosen (fc.getResult());
+                          });
     focusFileChooser (juce::Component::getCurrentlyModalComponent());
 }
 
@@ -935,7 +946,10 @@ void PatchDisplay::renamePatch()
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, window, index, serial] (int result)
                              {
                                  if (auto* display = safeThis.getComponent())
+                                 {
+                                     repaintWindowOf (*display);
                                      display->renameChosen (result, window->getTextEditorContents ("name"), index, serial);
+                                 }
                              }),
                              true);
 

@@ -205,6 +205,7 @@ echo "patch list and commands menu answered"
 # name, initialised, and loaded back from the file list with the arrow keys.
 documents="$work/home/Documents/Ovra"
 
+grab panel_before_rename 0 0 1000 400
 click_panel $commands_area
 keys Up Up Return            # rename: the old name is selected, so typing replaces it
 xdotool type --delay 60 "Typed Name"
@@ -212,6 +213,13 @@ keys Return
 closed "Rename patch" || fail "the rename dialog stays open after Return"
 shown_name renamed
 differs third renamed || fail "typing into the rename dialog left the patch name as it was"
+
+# Nothing of the closed dialog stays on the panel: all but the patch display is as it was.
+grab panel_after_rename 0 0 1000 400
+for image in panel_before_rename panel_after_rename; do
+    /usr/bin/convert "$work/$image.png" -fill black -draw "rectangle 13,340 275,390" "$work/$image.png"
+done
+differs panel_before_rename panel_after_rename && fail "a piece of the closed rename dialog stays painted on the panel"
 
 click_panel $commands_area
 keys Up Up Up Up Return      # save patch: the file name is selected
