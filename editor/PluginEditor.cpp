@@ -9,6 +9,7 @@
 #include "Params.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Ovra
 {
@@ -159,6 +160,61 @@ juce::Image loadImage (const char* resourceName)
     return image;
 }
 
+namespace
+{
+// A pixel counts as drawn above this alpha; fainter ones are the art's anti-aliased fringe.
+constexpr int drawnAlpha = 8;
+
+// The slider's thumb: rows 81 to 95 of its image, drawn with its top from row 6 to row 64.
+constexpr int thumbRow = 81;
+constexpr int thumbHeight = 15;
+constexpr int thumbHighest = 6;
+constexpr int thumbLowest = 64;
+
+HitMask makeHitMask (const juce::String& kind, const juce::Image& strip, int frames)
+{
+    const bool slider = kind == "slider";
+    HitMask mask;
+    mask.width = strip.getWidth();
+    mask.height = slider ? 80 : strip.getHeight() / frames;
+    mask.drawn.assign ((size_t) (mask.width * mask.height), false);
+
+    const juce::Image::BitmapData pixels (strip, juce::Image::BitmapData::readOnly);
+    const int sourceRows = slider ? thumbHeight : mask.height;
+    const int firstRow = slider ? thumbRow : 0;
+
+    for (int copy = 0; copy < (slider ? 1 : frames); ++copy)
+        for (int y = 0; y < sourceRows; ++y)
+            for (int x = 0; x < mask.width; ++x)
+            {
+                if (pixels.getPixelColour (x, firstRow + copy * mask.height + y).getAlpha() <= drawnAlpha)
+                    continue;
+
+                // A frame's pixel stays where it is; a thumb pixel sweeps the thumb's travel.
+                for (int top = slider ? thumbHighest : 0; top <= (slider ? thumbLowest : 0); ++top)
+                    mask.drawn[(size_t) ((top + y) * mask.width + x)] = true;
+            }
+
+    return mask;
+}
+} // namespace
+
+std::shared_ptr<const HitMask> hitMaskFor (const juce::String& kind)
+{
+    const auto art = artSpecFor (kind);
+    const auto strip = loadImage (art.image);
+    if (! strip.isValid())
+        return {};
+
+    juce::SharedResourcePointer<ImageShelf> shelf;
+    auto& mask = shelf->hitMasks[kind];
+
+    if (mask == nullptr)
+        mask = std::make_shared<const HitMask> (makeHitMask (kind, strip, art.frames));
+
+    return mask;
+}
+
 } // namespace Ovra
 
 //==============================================================================
@@ -191,12 +247,113 @@ juce::Font boldPanelFont (float height)
     return juce::Font (panelTypeface(), height, juce::Font::bold);
 }
 
+/** Repaints the whole window a component lies in. Called as a menu or dialog closes, before its
+    own window goes: JUCE on X11 may leave the system's "exposed" notice for the uncovered area
+    unread until the next event of any kind comes, and meanwhile that area keeps a piece of the
+    closed window. */
+void repaintWindowOf (juce::Component& component)
+{
+    if (auto* peer = component.getPeer())
+        peer->getComponent().repaint();
+}
+
+/** Shows a menu opened from `owner`; once it has closed, `chosen` gets the owner and the result,
+    unless the owner has gone meanwhile (the editor was closed). Clicking an item focuses the
+    menu's own window, and with no window manager nothing hands the focus back when that window
+    goes: JUCE then counts the program as in the background and shows no tooltip until the next
+    click. So the owner's window takes back the focus it had, and is repainted. */
+template <typename Owner, typename Chosen>
+void showMenuFrom (Owner& owner, juce::PopupMenu menu, const juce::PopupMenu::Options& options, Chosen chosen)
+{
+    const auto* peer = owner.getPeer();
+    const bool hadFocus = peer != nullptr && peer->isFocused();
+    juce::Component::SafePointer<Owner> safeOwner (&owner);
+
+    menu.showMenuAsync (options, [safeOwner, hadFocus, chosen] (int result)
+    {
+        auto* survivor = safeOwner.getComponent();
+        if (survivor == nullptr)
+            return;
+
+        if (auto* window = survivor->getPeer())
+            if (hadFocus && ! window->isFocused())
+                window->grabFocus();
+
+        repaintWindowOf (*survivor);
+
+        chosen (*survivor, result);
+    });
+}
+
 /** Below 0 gives 0, above 1 gives 1; a NaN gives 0 rather than reaching a parameter. */
 float clampUnit (float x) noexcept
 {
     return x > 0.0f ? juce::jmin (x, 1.0f) : 0.0f;
 }
 } // namespace
+
+//==============================================================================
+// The link is made on the message thread; that is the thread whose changes it reports at once.
+ParameterLink::ParameterLink (juce::RangedAudioParameter& p, std::function<void()> changed)
+    : parameter (p),
+      onChange (std::move (changed)),
+      messageThread (juce::Thread::getCurrentThreadId()),
+      reportedValue (std::numeric_limits<float>::quiet_NaN())
+{
+    parameter.addListener (this);
+}
+
+ParameterLink::~ParameterLink()
+{
+    parameter.removeListener (this);
+}
+
+void ParameterLink::beginGesture()
+{
+    parameter.beginChangeGesture();
+}
+
+void ParameterLink::endGesture()
+{
+    parameter.endChangeGesture();
+}
+
+void ParameterLink::setValueAsPartOfGesture (float plainValue)
+{
+    const float normalised = parameter.convertTo0to1 (plainValue);
+    if (parameter.getValue() != normalised)
+        parameter.setValueNotifyingHost (normalised);
+}
+
+void ParameterLink::setValueAsCompleteGesture (float plainValue)
+{
+    const float normalised = parameter.convertTo0to1 (plainValue);
+    if (parameter.getValue() == normalised)
+        return;
+
+    beginGesture();
+    parameter.setValueNotifyingHost (normalised);
+    endGesture();
+}
+
+void ParameterLink::follow()
+{
+    if (parameter.getValue() != reportedValue)
+        sendUpdate();
+}
+
+void ParameterLink::sendUpdate()
+{
+    reportedValue = parameter.getValue();
+    onChange();
+}
+
+// On any other thread this does nothing at all: the audio thread may call it inside its block.
+void ParameterLink::parameterValueChanged (int, float)
+{
+    if (juce::Thread::getCurrentThreadId() == messageThread)
+        sendUpdate();
+}
 
 //==============================================================================
 ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int index, juce::Point<int> topLeft)
@@ -206,6 +363,7 @@ ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int 
 
     const auto art = Ovra::artSpecFor (kind);
     strip = Ovra::loadImage (art.image);
+    hitArea = Ovra::hitMaskFor (kind);
     frames = art.frames;
     stepped = art.stepped;
 
@@ -226,8 +384,8 @@ ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int 
     const auto& def = Ovra::paramDefs[paramIndex];
     reversed = def.from > def.to;
     param = processor.apvts.getParameter (def.id);
-    attachment = std::make_unique<juce::ParameterAttachment> (*param, [this] (float) { parameterChanged(); }, nullptr);
-    attachment->sendInitialUpdate();
+    link = std::make_unique<ParameterLink> (*param, [this] { parameterChanged(); });
+    link->sendUpdate();
 }
 
 ArtControl::~ArtControl() = default;
@@ -261,7 +419,7 @@ void ArtControl::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    attachment->beginGesture();
+    link->beginGesture();
     dragging = true;
     dragStartPos = position();
 }
@@ -300,7 +458,7 @@ void ArtControl::mouseUp (const juce::MouseEvent& e)
     if (stepped && frames > 1 && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) < clickDistance)
         setPosition ((float) ((frameIndex() + 1) % frames) / (float) (frames - 1), true);
 
-    attachment->endGesture();
+    link->endGesture();
 }
 
 void ArtControl::mouseDoubleClick (const juce::MouseEvent&)
@@ -358,20 +516,27 @@ void ArtControl::showValueMenu()
     int count = 0;
     auto menu = buildValueMenu (count);
     const bool defaultOnly = ! stepped && count <= 1;
-    juce::Component::SafePointer<ArtControl> safeThis (this);
 
-    // The callback may come after the editor has closed; the safe pointer is empty then.
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [safeThis, count, defaultOnly] (int result)
-                        {
-                            if (auto* control = safeThis.getComponent())
-                            {
-                                if (defaultOnly)
-                                    control->defaultChosen (result);
-                                else
-                                    control->valueChosen (result, count);
-                            }
-                        });
+    showMenuFrom (*this, menu, juce::PopupMenu::Options().withTargetComponent (this),
+                  [count, defaultOnly] (ArtControl& control, int result)
+                  {
+                      if (defaultOnly)
+                          control.defaultChosen (result);
+                      else
+                          control.valueChosen (result, count);
+                  });
+}
+
+// Controls may overlap where their art does not: a knob's square corners lie over the switch
+// beside it. Without its image a slider still takes its whole box, so it can be worked.
+bool ArtControl::hitTest (int x, int y)
+{
+    return hitArea == nullptr || hitArea->contains (x, y);
+}
+
+void ArtControl::followParameter()
+{
+    link->follow();
 }
 
 void ArtControl::parameterChanged()
@@ -412,9 +577,9 @@ void ArtControl::setPosition (float newPosition, bool partOfGesture)
     }
 
     if (partOfGesture)
-        attachment->setValueAsPartOfGesture (value);
+        link->setValueAsPartOfGesture (value);
     else
-        attachment->setValueAsCompleteGesture (value);
+        link->setValueAsCompleteGesture (value);
 }
 
 int ArtControl::frameIndex() const
@@ -424,12 +589,12 @@ int ArtControl::frameIndex() const
 
 int ArtControl::thumbTop() const
 {
-    return juce::roundToInt (64.0f - 58.0f * position());
+    return juce::roundToInt ((float) Ovra::thumbLowest - (float) (Ovra::thumbLowest - Ovra::thumbHighest) * position());
 }
 
 void ArtControl::resetToDefault()
 {
-    attachment->setValueAsCompleteGesture (param->convertFrom0to1 (param->getDefaultValue()));
+    link->setValueAsCompleteGesture (param->convertFrom0to1 (param->getDefaultValue()));
 }
 
 void ArtControl::paint (juce::Graphics& g)
@@ -440,7 +605,7 @@ void ArtControl::paint (juce::Graphics& g)
     // The slider's thumb is the strip's rows 81 to 95; it travels 58 pixels inside the control.
     if (kind == "slider")
     {
-        g.drawImage (strip, 0, thumbTop(), 24, 15, 0, 81, 24, 15);
+        g.drawImage (strip, 0, thumbTop(), 24, Ovra::thumbHeight, 0, Ovra::thumbRow, 24, Ovra::thumbHeight);
         return;
     }
 
@@ -560,8 +725,13 @@ juce::PopupMenu PatchDisplay::buildPatchMenu()
 
     for (int i = 0; i < processor.getNumPrograms(); ++i)
     {
+        // Every column starts with a header row, blank after the first, so that all columns'
+        // rows stand level.
         if (i > 0 && i % 32 == 0)
+        {
             menu.addColumnBreak();
+            menu.addSectionHeader ({});
+        }
 
         const auto text = juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.getProgramName (i);
         menu.addItem (i + 1, text, true, i == processor.getCurrentProgram());
@@ -573,14 +743,9 @@ juce::PopupMenu PatchDisplay::buildPatchMenu()
 void PatchDisplay::patchMenu()
 {
     const std::uint32_t serial = processor.bankSerial.load();
-    juce::Component::SafePointer<PatchDisplay> safeThis (this);
 
-    buildPatchMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
-                                    [safeThis, serial] (int result)
-                                    {
-                                        if (auto* display = safeThis.getComponent())
-                                            display->patchChosen (result, serial);
-                                    });
+    showMenuFrom (*this, buildPatchMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
+                  [serial] (PatchDisplay& display, int result) { display.patchChosen (result, serial); });
 }
 
 void PatchDisplay::patchChosen (int result, std::uint32_t bankSerial)
@@ -610,6 +775,53 @@ enum CommandId
 // Save choosers list the files too, so the user sees what exists and can pick one to replace.
 constexpr int saveChooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                  | juce::FileBrowserComponent::warnAboutOverwriting;
+
+/** Sends a dialog's keyboard focus to `target`, now and whenever its window is focused again.
+    When a window gains the system's focus, JUCE gives it to the window itself if the window wants
+    focus, else to the first component in focus order. So the window is made to want none and
+    the target is put first: the window's own focus notice, which may come late (with no window
+    manager, only with the first key), then leaves the target focused or brings focus to it. */
+void keepFocusOn (juce::Component& dialog, juce::Component& target)
+{
+    dialog.setWantsKeyboardFocus (false);
+
+    for (auto* c = &target; c != nullptr && c != &dialog; c = c->getParentComponent())
+        c->setExplicitFocusOrder (1);
+
+    if (target.isShowing())
+        target.grabKeyboardFocus();
+}
+
+template <typename ComponentType>
+ComponentType* findInside (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+
+        if (auto* found = findInside<ComponentType> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/** JUCE's own file chooser (where the system offers none) opens with the focus on its window.
+    A save chooser's focus goes to the file name, selected so that typing replaces it; an open
+    chooser's to the file list, so that the arrow keys move through it. */
+void focusFileChooser (juce::Component* modal)
+{
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (modal);
+    auto* browser = dialog != nullptr ? findInside<juce::FileBrowserComponent> (*dialog) : nullptr;
+    if (browser == nullptr)
+        return;
+
+    auto* target = browser->isSaveMode() ? static_cast<juce::Component*> (findInside<juce::TextEditor> (*browser))
+                                         : dynamic_cast<juce::Component*> (browser->getDisplayComponent());
+    if (target != nullptr)
+        keepFocusOn (*dialog, *target);
+}
 } // namespace
 
 juce::File PatchDisplay::patchFolder()
@@ -641,14 +853,8 @@ juce::PopupMenu PatchDisplay::buildCommandsMenu() const
 
 void PatchDisplay::commandsMenu()
 {
-    juce::Component::SafePointer<PatchDisplay> safeThis (this);
-
-    buildCommandsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (commandsArea)),
-                                       [safeThis] (int result)
-                                       {
-                                           if (auto* display = safeThis.getComponent())
-                                               display->commandChosen (result);
-                                       });
+    showMenuFrom (*this, buildCommandsMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (commandsArea)),
+                  [] (PatchDisplay& display, int result) { display.commandChosen (result); });
 }
 
 void PatchDisplay::commandChosen (int result)
@@ -693,7 +899,12 @@ void PatchDisplay::launchChooser (const juce::String& title, const juce::File& i
                                   int chooserFlags, std::function<void (const juce::File&)> chosen)
 {
     chooser = std::make_unique<juce::FileChooser> (title, initial, patterns);
-    chooser->launchAsync (chooserFlags, [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
+    chooser->launchAsync (chooserFlags, [this, chosen] (const juce::FileChooser& fc)
+                          {
+                              repaintWindowOf (*this);
+                              chosen (fc.getResult());
+                          });
+    focusFileChooser (juce::Component::getCurrentlyModalComponent());
 }
 
 juce::String PatchDisplay::loadChosenFile (const juce::File& file)
@@ -765,9 +976,15 @@ void PatchDisplay::renamePatch()
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, window, index, serial] (int result)
                              {
                                  if (auto* display = safeThis.getComponent())
+                                 {
+                                     repaintWindowOf (*display);
                                      display->renameChosen (result, window->getTextEditorContents ("name"), index, serial);
+                                 }
                              }),
                              true);
+
+    // Typing replaces the old name at once.
+    keepFocusOn (*window, *window->getTextEditor ("name"));
 }
 
 void PatchDisplay::renameChosen (int result, const juce::String& newName, int programIndex, std::uint32_t bankSerial)
@@ -819,6 +1036,9 @@ void OvraPanel::paint (juce::Graphics& g)
 
 void OvraPanel::timerCallback()
 {
+    for (auto* control : controls)
+        control->followParameter();
+
     const int voices = juce::roundToInt (processor.rawValue (Ovra::ids()[Ovra::polyphony]));
     if (voices == shownVoices)
         return;

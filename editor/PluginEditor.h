@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Ovra
 {
@@ -43,12 +44,31 @@ struct ArtSpec
 /** The art of a kind text, compared exactly; an unknown kind has no image and one frame. */
 ArtSpec artSpecFor (const juce::String& kind);
 
+/** Where a kind's art can appear inside its control, whatever the control's state: the pixels
+    that some frame draws, or for a slider those its thumb covers somewhere along its travel. */
+struct HitMask
+{
+    int width = 0;
+    int height = 0;
+    std::vector<bool> drawn;
+
+    bool contains (int x, int y) const noexcept
+    {
+        return juce::isPositiveAndBelow (x, width) && juce::isPositiveAndBelow (y, height)
+               && drawn[(size_t) (y * width + x)];
+    }
+};
+
+/** The hit mask of a kind's art; null when the kind has no image. Made once per shelf. */
+std::shared_ptr<const HitMask> hitMaskFor (const juce::String& kind);
+
 /** Decoded panel images by resource name. While one is held through a
     juce::SharedResourcePointer (the panel holds one for its whole life), loadImage decodes each
     resource once and hands out that one image, so every control of a kind shares one strip. */
 struct ImageShelf
 {
     std::map<juce::String, juce::Image> images;
+    std::map<juce::String, std::shared_ptr<const HitMask>> hitMasks;
 };
 
 /** An image resource by name, decoded once per shelf; a null image when the name is null or no
@@ -56,6 +76,43 @@ struct ImageShelf
 juce::Image loadImage (const char* resourceName);
 
 } // namespace Ovra
+
+//==============================================================================
+/** Binds a control to its parameter without costing the audio thread anything. A change made on
+    the message thread (the control's own gestures, a program change) is reported at once; one
+    made on another thread, such as a host's automation on its audio thread, is left alone there
+    and picked up by `follow`, which the panel calls every 100 ms. Setting a value tells the host,
+    as one gesture or as part of a gesture the caller has begun. */
+class ParameterLink final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    ParameterLink (juce::RangedAudioParameter& parameter, std::function<void()> onChange);
+    ~ParameterLink() override;
+
+    void beginGesture();
+    void endGesture();
+
+    /** Set a plain value; nothing happens when it normalises to the current value. */
+    void setValueAsPartOfGesture (float plainValue);
+    void setValueAsCompleteGesture (float plainValue);
+
+    /** Reports the value when it differs from the one last reported. */
+    void follow();
+
+    /** Reports the value now. */
+    void sendUpdate();
+
+private:
+    void parameterValueChanged (int, float) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::RangedAudioParameter& parameter;
+    std::function<void()> onChange;
+    const juce::Thread::ThreadID messageThread;
+    float reportedValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterLink)
+};
 
 //==============================================================================
 /** One parameter's control: a frame of its kind's image strip (a slider draws its thumb at a
@@ -103,6 +160,13 @@ public:
     /** A "Default value" menu choice: 1 resets the parameter, anything else changes nothing. */
     void defaultChosen (int result);
 
+    /** Takes over a change of the parameter made off the message thread; the panel calls it on
+        its poll. */
+    void followParameter();
+
+    /** True where the control's art is drawn in any of its states. */
+    bool hitTest (int x, int y) override;
+
     const juce::String kind;
     const int paramIndex;
 
@@ -112,8 +176,9 @@ private:
 
     OvraProcessor& processor;
     juce::RangedAudioParameter* param = nullptr;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    std::unique_ptr<ParameterLink> link;
     juce::Image strip;
+    std::shared_ptr<const Ovra::HitMask> hitArea;
     int frames = 1;
     int frameW = 0;
     int frameH = 0;

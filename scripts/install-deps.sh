@@ -10,7 +10,7 @@ packages=(
     xvfb xauth valgrind
     libebur128-dev sox
     clang libfuzzer-14-dev
-    fonts-liberation imagemagick xdotool
+    fonts-liberation imagemagick xdotool openbox
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "OvraAssets.h"
 #include "Params.h"
 #include "EditorTestUtils.h"
+#include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -13,37 +14,15 @@
 #include <limits>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own step of its message loop; this build has no modal loops to run it for us.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 using namespace Ovra;
 using OvraTest::setParam;
 using OvraTest::controlFor;
 using OvraTest::GestureEar;
 using OvraTest::rowOfControl;
+using OvraTest::pumpUntil;
 
 namespace
 {
-/** Runs the message loop until the condition holds or two seconds have passed. */
-bool pumpUntil (const std::function<bool()>& condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
 /** A resource decoded here, independently of the editor's own loading. */
 juce::Image decodeResource (const char* name)
 {
@@ -202,16 +181,22 @@ TEST (ArtControl, TooltipFollowsTheParameterAlsoFromTheHost)
 {
     OvraProcessor p;
     setParam (p, volume, 7.05f);
-    auto control = controlFor (p, volume);
-    EXPECT_EQ (control->getTooltip(), "Volume: 7.05");
+    OvraPanel panel (p);
+    auto& control = *panel.getControls()[rowOfControl (volume)];
+    EXPECT_EQ (control.getTooltip(), "Volume: 7.05");
 
-    // A host writes from its own thread; the attachment brings the change to the message thread.
+    // A host writes from its own thread, which the editor leaves alone; the panel's poll takes
+    // the change over on the message thread.
     std::thread host ([&p] { setParam (p, volume, 2.5f); });
     host.join();
-    EXPECT_TRUE (pumpUntil ([&] { return control->getTooltip() == "Volume: 2.50"; })) << control->getTooltip();
+    EXPECT_EQ (control.getTooltip(), "Volume: 7.05");
+    EXPECT_TRUE (pumpUntil ([&] { return control.getTooltip() == "Volume: 2.50"; })) << control.getTooltip();
 
-    control->setPosition (1.0f, false);
-    EXPECT_EQ (control->getTooltip(), "Volume: 10.00");
+    // On the message thread a change shows at once: the control's own and a program change.
+    control.setPosition (1.0f, false);
+    EXPECT_EQ (control.getTooltip(), "Volume: 10.00");
+    p.setCurrentProgram (0);
+    EXPECT_EQ (control.getTooltip(), "Volume: " + p.getParameters()[volume]->getCurrentValueAsText());
 }
 
 //==============================================================================
@@ -285,17 +270,18 @@ TEST (PatchDisplay, PatchListShowsTheBankInColumnsOf32)
     PatchDisplay display (p);
     auto menu = display.buildPatchMenu();
 
-    juce::StringArray texts;
+    juce::StringArray texts, headers;
     juce::Array<int> columns { 0 };
-    int ticked = 0, headers = 0;
+    int ticked = 0;
 
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
         if (item.isSectionHeader)
         {
-            EXPECT_EQ (item.text, "Default");
-            ++headers;
+            // Each column opens with a header row, so that all columns have the same top.
+            EXPECT_EQ (columns.getLast(), 0);
+            headers.add (item.text);
             continue;
         }
 
@@ -308,7 +294,7 @@ TEST (PatchDisplay, PatchListShowsTheBankInColumnsOf32)
             columns.add (0);
     }
 
-    EXPECT_EQ (headers, 1);
+    EXPECT_EQ (headers, juce::StringArray ({ "Default", "", "", "" }));
     EXPECT_EQ (columns, juce::Array<int> ({ 32, 32, 32, 4 }));
     EXPECT_EQ (ticked, 1);
     ASSERT_EQ (texts.size(), 100);
@@ -434,6 +420,76 @@ TEST (Panel, HoldsControlsInTableOrderThenTheDisplayWithTooltipsOnTop)
 
     EXPECT_EQ (panel.getChildComponent (numControls), &panel.getDisplay());
     EXPECT_EQ (panel.getDisplay().getBounds(), juce::Rectangle<int> (13, 340, 262, 50));
+}
+
+namespace
+{
+/** Where a control draws anything (alpha above 8, as the art counts it) in any state it can
+    show, in its own pixels: each of its values is set and the control painted. */
+std::vector<bool> drawnInAnyState (ArtControl& control)
+{
+    const int w = control.getWidth(), h = control.getHeight();
+    std::vector<bool> drawn ((size_t) (w * h), false);
+
+    // A slider's thumb moves a pixel per 1/58 of the travel; a strip shows one frame per value.
+    const int states = control.kind == "slider" ? 59 : artSpecFor (control.kind).frames;
+
+    for (int state = 0; state < states; ++state)
+    {
+        control.setPosition (states > 1 ? (float) state / (float) (states - 1) : 0.0f, false);
+        const auto shot = control.createComponentSnapshot (control.getLocalBounds(), false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (shot.getPixelAt (x, y).getAlpha() > 8)
+                    drawn[(size_t) (y * w + x)] = true;
+    }
+
+    return drawn;
+}
+} // namespace
+
+TEST (Panel, EveryDrawnPixelOfAControlTakesTheMouseForThatControl)
+{
+    OvraProcessor p;
+    OvraPanel panel (p);
+    panel.setVisible (true);
+    const auto& controls = panel.getControls();
+
+    if (! loadImage ("knob_med_png").isValid())
+        GTEST_SKIP() << "no control art";
+
+    // Controls whose boxes overlap share pixels: the later one lies above and must give the
+    // earlier one every pixel where only the earlier one's art is drawn.
+    int sharedPixels = 0;
+    for (auto* control : controls)
+    {
+        const auto drawn = drawnInAnyState (*control);
+        const auto box = control->getBounds();
+
+        for (int y = 0; y < box.getHeight(); ++y)
+            for (int x = 0; x < box.getWidth(); ++x)
+            {
+                if (! drawn[(size_t) (y * box.getWidth() + x)])
+                    continue;
+
+                const auto point = box.getPosition() + juce::Point<int> (x, y);
+                auto* hit = dynamic_cast<ArtControl*> (panel.getComponentAt (point));
+                ASSERT_EQ (hit, control) << paramDefs[control->paramIndex].name << " at " << point.toString()
+                                         << " goes to " << (hit != nullptr ? paramDefs[hit->paramIndex].name : "no control");
+
+                for (auto* other : controls)
+                    if (other != control && other->getBounds().contains (point))
+                        ++sharedPixels;
+            }
+    }
+    EXPECT_GT (sharedPixels, 0);
+
+    // The switch below the Autobend Time knob flips over its whole lever; the knob's square
+    // corner, where nothing is drawn, takes no click.
+    auto* autobendSwitch = controls[rowOfControl (autobendDirection)];
+    EXPECT_EQ (panel.getComponentAt (juce::Point<int> (234, 45)), autobendSwitch);
+    EXPECT_EQ (panel.getComponentAt (juce::Point<int> (229, 45)), autobendSwitch);
+    EXPECT_EQ (panel.getComponentAt (juce::Point<int> (294, 14)), &panel);
 }
 
 TEST (Panel, ReadOutFollowsPolyphonyWithinAPoll)

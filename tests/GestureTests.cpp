@@ -5,6 +5,7 @@
 #include "Banks.h"
 #include "Params.h"
 #include "EditorTestUtils.h"
+#include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -418,4 +419,45 @@ TEST (PatchCommands, RenameGoesToThePatchItWasOpenedFor)
     p.loadFactoryBank (3);
     display.renameChosen (1, "Stale", 2, serial);
     EXPECT_NE (p.getProgramName (2), "Stale");
+}
+
+TEST (PatchCommands, DialogsOpenWithTheFocusWhereTypingGoes)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display for the dialogs' windows";
+
+    TemporaryHome home;
+    OvraProcessor p;
+    OvraEditor editor (p);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    auto& display = editor.getPanel().getDisplay();
+    auto modal = [] { return juce::Component::getCurrentlyModalComponent(); };
+
+    // Rename: the old name is focused and selected, so that typing replaces it.
+    display.renamePatch();
+    auto* rename = dynamic_cast<juce::AlertWindow*> (modal());
+    ASSERT_NE (rename, nullptr);
+    auto* name = rename->getTextEditor ("name");
+    EXPECT_TRUE (OvraTest::pumpUntil ([&] { return name->hasKeyboardFocus (false); }));
+    EXPECT_EQ (name->getHighlightedText(), name->getText());
+
+    // The window's own "focused" notice, however late it comes, leaves the focus there.
+    rename->getPeer()->handleFocusGain();
+    EXPECT_TRUE (name->hasKeyboardFocus (false));
+    rename->exitModalState (0);
+    EXPECT_TRUE (OvraTest::pumpUntil ([&] { return modal() == nullptr; }));
+
+    // Load: the file list has the focus, so that the arrow keys move through it. Where the
+    // system offers a file chooser of its own, JUCE's is not used.
+    display.commandChosen (1);
+    if (auto* chooser = dynamic_cast<juce::FileChooserDialogBox*> (modal()))
+    {
+        auto listHasFocus = [] { return dynamic_cast<juce::FileListComponent*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; };
+        EXPECT_TRUE (OvraTest::pumpUntil (listHasFocus));
+        chooser->getPeer()->handleFocusGain();
+        EXPECT_TRUE (listHasFocus());
+        chooser->exitModalState (0);
+        EXPECT_TRUE (OvraTest::pumpUntil ([&] { return modal() == nullptr; }));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioThreadCounts.h"
 #include "BinaryXml.h"
 #include "Measure.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -736,4 +738,100 @@ TEST_F (HostPlay, EditorWindowOpensResizesAndClosesWhileAudioRuns)
     }
 
     EXPECT_GT (audio.blocks(), 10);
+}
+
+namespace
+{
+/** A host playing the plug-in with its editor open or closed: an audio thread renders 64-sample
+    blocks about as often as a device asks for them, strikes twelve notes after every program
+    change and automates one of the plug-in's parameters in every block; the message thread runs
+    its loop and changes the program every 100 ms. Returns what the audio thread did after its
+    warm-up (20 blocks). */
+OvraTest::AudioThreadCounts playAutomated (juce::AudioPluginInstance& plugin, const juce::Array<juce::AudioProcessorParameter*>& automated,
+                                           int numBlocks)
+{
+    constexpr int warmUp = 20;
+    std::vector<juce::MidiBuffer> midi ((size_t) numBlocks);
+    for (int b = 0; b < numBlocks; b += 75)
+        for (int n = 0; n < 12; ++n)
+            midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8) 100), n);
+
+    std::atomic<bool> finished { false };
+    OvraTest::AudioThreadCounts counts;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        auto play = [&] (int b)
+        {
+            automated[b % automated.size()]->setValue ((float) (b % 97) / 96.0f);
+            plugin.processBlock (buffer, midi[(size_t) b]);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));   // the device's period
+        };
+
+        for (int b = 0; b < warmUp; ++b)
+            play (b);
+
+        {
+            OvraTest::AudioThreadScope audioThread;
+            for (int b = warmUp; b < numBlocks; ++b)
+                play (b);
+            counts = OvraTest::AudioThreadScope::counts();
+        }
+
+        finished = true;
+    });
+
+    const auto start = juce::Time::getMillisecondCounter();
+    int changes = 0;
+    while (! finished)
+    {
+        if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) (100 * (changes + 1)))
+            plugin.setCurrentProgram (++changes % plugin.getNumPrograms());
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    audio.join();
+    return counts;
+}
+} // namespace
+
+TEST_F (HostPlay, AutomationWithTheEditorOpenCostsTheAudioThreadNoAllocationOrWrite)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display for the editor's window";
+
+    constexpr int numBlocks = 1200;
+    player->releaseResources();
+    player->prepareToPlay (rate, 64);
+
+    const auto own = ownParameters (player.get());
+    const juce::Array<juce::AudioProcessorParameter*> automated { own[71], own[21], own[84], own[85] };
+
+    const auto closed = playAutomated (*player, automated, numBlocks);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (player->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    editor->setVisible (true);
+    runMessages (300);
+    const auto open = playAutomated (*player, automated, numBlocks);
+
+    std::cout << "audio thread in " << numBlocks - 20 << " blocks of 64 samples: editor open " << open.allocations
+              << " allocations, " << open.writes << " writes, " << open.locks << " locks; editor closed "
+              << closed.allocations << " allocations, " << closed.writes << " writes, " << closed.locks << " locks" << std::endl;
+
+    EXPECT_EQ (open.allocations, 0);
+    EXPECT_EQ (open.writes, 0);
+    EXPECT_EQ (closed.allocations, 0);
+    EXPECT_EQ (closed.writes, 0);
+
+    // JUCE's host and VST3 wrapper lock a few times per block, a little more or less from run to
+    // run; a message posted per change would add three locks to every block.
+    EXPECT_LE (open.locks, closed.locks + (numBlocks - 20) / 2);
+
+    editor.reset();
+    runMessages (100);
 }

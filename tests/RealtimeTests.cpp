@@ -1,44 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio thread must not allocate in steady state, and no input may push the output out of
-// [-1, 1] or make it non-finite.
+// The audio thread must not allocate, lock or write in steady state, also while the editor is
+// open and a host automates it, and no input may push the output out of [-1, 1] or make it
+// non-finite.
+#include "EditorTestUtils.h"
+#include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
+
+#include "AudioThreadCounts.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <iostream>
 #include <random>
+#include <thread>
 
 using namespace OvraTest;
 using Ovra::Param;
-
-namespace
-{
-std::atomic<bool> countAllocations { false };
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-// Counting replacements of the global allocation functions, for this test program only.
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (Realtime, SteadyStateProcessingDoesNotAllocate)
 {
@@ -88,12 +65,117 @@ TEST (Realtime, SteadyStateProcessingDoesNotAllocate)
 
     runBlocks (0, 20); // warm-up
 
-    allocations = 0;
-    countAllocations = true;
+    AudioThreadScope audioThread;
     runBlocks (20, numBlocks);
-    countAllocations = false;
 
-    EXPECT_EQ (allocations.load(), 0);
+    const auto counts = AudioThreadScope::counts();
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.writes, 0);
+    EXPECT_EQ (counts.locks, 0);
+}
+
+namespace
+{
+
+/** A host playing the processor: an audio thread renders 64-sample blocks about as often as a
+    device asks for them, with twelve notes struck after every program change, and automates a
+    parameter in every block the way JUCE's VST3 wrapper hands a host's automation on (set the
+    value, then tell the listeners, on the audio thread). Meanwhile the message thread runs its
+    loop and changes the program every 100 ms, as a host does from its main thread. Returns what
+    the audio thread did after its warm-up (20 blocks). */
+AudioThreadCounts playWithAutomation (OvraProcessor& p, int numBlocks)
+{
+    constexpr int blockSize = 64;
+    constexpr int warmUp = 20;
+    const Param automated[] = { Param::filterFreq, Param::osc2Detune, Param::volume, Param::fazerRate };
+
+    // Built beforehand: the audio thread only plays them (processBlock empties each one).
+    std::vector<juce::MidiBuffer> midi ((size_t) numBlocks);
+    for (int b = 0; b < numBlocks; b += 75)
+        for (int n = 0; n < 12; ++n)
+            midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8) 100), n);
+
+    std::atomic<bool> finished { false };
+    AudioThreadCounts cost;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        auto play = [&] (int b)
+        {
+            auto* param = p.getParameters()[Ovra::ids()[automated[b % 4]]];
+            const float value = (float) (b % 97) / 96.0f;
+            if (param->getValue() != value)
+            {
+                param->setValue (value);
+                param->sendValueChangedMessageToListeners (value);
+            }
+
+            p.processBlock (buffer, midi[(size_t) b]);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));   // the device's period
+        };
+
+        for (int b = 0; b < warmUp; ++b)
+            play (b);
+
+        {
+            AudioThreadScope audioThread;
+            for (int b = warmUp; b < numBlocks; ++b)
+                play (b);
+
+            cost = AudioThreadScope::counts();
+        }
+
+        finished = true;
+    });
+
+    const auto start = juce::Time::getMillisecondCounter();
+    int changes = 0;
+    pumpUntil ([&]
+               {
+                   if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) (100 * (changes + 1)))
+                       p.setCurrentProgram (++changes % p.getNumPrograms());
+
+                   return finished.load();
+               },
+               60000);
+
+    audio.join();
+    EXPECT_GE (changes, 5);
+    return cost;
+}
+} // namespace
+
+TEST (Realtime, AutomationWithTheEditorOpenCostsTheAudioThreadNothing)
+{
+    constexpr int numBlocks = 1200;
+    constexpr int counted = numBlocks - 20;
+
+    OvraProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    const auto closed = playWithAutomation (p, numBlocks);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    const auto open = playWithAutomation (p, numBlocks);
+
+    std::cout << "audio thread per " << counted << " blocks, editor open: " << open.allocations << " allocations, "
+              << open.writes << " writes, " << open.locks << " locks; editor closed: " << closed.locks << " locks" << std::endl;
+
+    EXPECT_EQ (open.allocations, 0);
+    EXPECT_EQ (open.writes, 0);
+    EXPECT_EQ (closed.allocations, 0);
+    EXPECT_EQ (closed.writes, 0);
+
+    // JUCE locks a parameter's listener lists to tell of a change, twice per block here (one
+    // less when a program change has already set the value); the editor adds no lock of its own,
+    // where a message posted per change added three.
+    EXPECT_LE (open.locks, closed.locks + counted / 2);
+
+    // And the editor still follows the automation, within its poll.
+    auto& panel = dynamic_cast<OvraEditor&> (*editor).getPanel();
+    auto& control = *panel.getControls()[rowOfControl (Ovra::ids()[Param::volume])];
+    auto* volumeParam = p.getParameters()[Ovra::ids()[Param::volume]];
+    EXPECT_TRUE (pumpUntil ([&] { return control.getTooltip().endsWith (volumeParam->getCurrentValueAsText()); }));
 }
 
 TEST (Realtime, ExtremesStayFiniteAndBounded)

@@ -2,14 +2,24 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the standalone program on the current X display, waits for its window, takes a screenshot
 # and checks that the window shows the art panel (its size, and the panel's own colours at places
-# no control covers). Then it chooses a patch from the patch list and initialises it from the
-# commands menu with real input (xdotool), checking that the shown name changes each time, and
-# asks the program to quit with a menu open, checking that it exits cleanly.
+# no control covers). Then it plays the program with real input (xdotool): it chooses a patch from
+# the patch list and initialises it from the commands menu; renames the patch, saves it to a file
+# and loads the file back by typing alone, with no click into the dialogs; clicks a switch where
+# its art lies inside a knob's box; checks that a closed menu leaves nothing painted and that
+# tooltips show after a factory bank is chosen with the mouse. Last it asks the program to quit
+# with a menu and with a dialog open, checking that it exits cleanly.
 #
-#   tests/standalone-window.sh <standalone program> <assets folder> [screenshot.png]
+#   tests/standalone-window.sh [--window-manager] <standalone program> <assets folder> [screenshot.png]
 #
-# Exits 77 (skipped) without a display.
+# With --window-manager the whole run happens under openbox, started on the display for it.
+# Exits 77 (skipped) without a display, or without openbox when one is asked for.
 set -uo pipefail
+
+with_wm=0
+if [ "${1:-}" = "--window-manager" ]; then
+    with_wm=1
+    shift
+fi
 
 program=$1
 assets=$2
@@ -22,14 +32,31 @@ fi
 
 work=$(mktemp -d)
 pid=""
+wm_pid=""
 cleanup()
 {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         kill -KILL "$pid" 2>/dev/null
     fi
+    if [ -n "$wm_pid" ]; then
+        kill "$wm_pid" 2>/dev/null
+        wait "$wm_pid" 2>/dev/null
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+if [ "$with_wm" -eq 1 ]; then
+    if ! command -v openbox >/dev/null; then
+        echo "no openbox: skipped"
+        exit 77
+    fi
+    openbox >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    sleep 1
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log"; echo "openbox did not start"; exit 1; }
+    echo "window manager: openbox"
+fi
 
 # JUCE reports each X property it asks of a missing window manager; the rest is worth reading.
 show_log()
@@ -136,10 +163,22 @@ keys()
     sleep 0.8
 }
 
-shown_name()
+# A piece of the panel as the screen shows it now: name, x, y, width, height in panel pixels.
+grab()
 {
     timeout 20 import -window "$window" "$work/now.png" || fail "screenshot failed"
-    /usr/bin/convert "$work/now.png" -crop "214x22+$(( 37 + border ))+$(( 364 + top ))" +repage "$work/$1.png"
+    /usr/bin/convert "$work/now.png" -crop "${4}x${5}+$(( $2 + border ))+$(( $3 + top ))" +repage "$work/$1.png"
+}
+
+shown_name()
+{
+    grab "$1" 37 364 214 22
+}
+
+# True when no window of the program shows this title.
+closed()
+{
+    [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null)" ]
 }
 
 differs()
@@ -161,6 +200,108 @@ keys Up Return           # the last command: initialise the patch
 shown_name third
 differs second third || fail "initialising from the commands menu left the shown patch name as it was"
 echo "patch list and commands menu answered"
+
+# Typing alone, with no click into the dialogs: the patch is renamed, saved under a typed file
+# name, initialised, and loaded back from the file list with the arrow keys.
+documents="$work/home/Documents/Ovra"
+
+grab panel_before_rename 0 0 1000 400
+click_panel $commands_area
+keys Up Up Return            # rename: the old name is selected, so typing replaces it
+xdotool type --delay 60 "Typed Name"
+keys Return
+closed "Rename patch" || fail "the rename dialog stays open after Return"
+shown_name renamed
+differs third renamed || fail "typing into the rename dialog left the patch name as it was"
+
+# Nothing of the closed dialog stays on the panel: all but the patch display is as it was.
+grab panel_after_rename 0 0 1000 400
+for image in panel_before_rename panel_after_rename; do
+    /usr/bin/convert "$work/$image.png" -fill black -draw "rectangle 13,340 275,390" "$work/$image.png"
+done
+differs panel_before_rename panel_after_rename && fail "a piece of the closed rename dialog stays painted on the panel"
+
+click_panel $commands_area
+keys Up Up Up Up Return      # save patch: the file name is selected
+xdotool type --delay 60 "typed"
+keys Return
+closed "Save patch" || fail "the save chooser stays open after Return"
+[ -f "$documents/typed.xmlpreset" ] || fail "typing a file name into the save chooser saved no typed.xmlpreset"
+grep -q 'name="Typed Name"' "$documents/typed.xmlpreset" || fail "the saved patch is not the renamed one"
+
+click_panel $commands_area
+keys Up Return               # initialise
+click_panel $commands_area
+keys Up Up Up Up Up Return   # load: the arrow keys move through the file list
+keys Down                    # the list is read in the background: the file shows first
+keys Return
+closed "Load patch or bank" || fail "the load chooser stays open after Down and Return"
+shown_name loaded
+differs renamed loaded && fail "choosing the saved file with the arrow keys did not load it"
+echo "renamed, saved and loaded by typing"
+
+# The Autobend Direction switch lies partly inside the Autobend Time knob's box: a click on its
+# lever there flips it; a click on its other half flips it back.
+grab switch_before 224 28 16 34
+click_panel 234 45
+grab switch_flipped 224 28 16 34
+differs switch_before switch_flipped || fail "a click on the switch's lever inside the knob's box did not flip it"
+click_panel 229 45
+grab switch_back 224 28 16 34
+differs switch_before switch_back && fail "a click on the switch's left half did not flip it back"
+echo "the switch under the knob's box answers clicks on its art"
+
+# A menu closed by choosing a command leaves nothing of itself on the panel: the submenu is opened
+# and closed first, then the rename dialog is chosen. Only the dialog's own area may differ.
+grab panel_before 0 0 1000 400
+click_panel $commands_area
+keys Down Right Left Up Up Return
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Rename patch$' 2>/dev/null | head -n 1)
+[ -n "$dialog" ] || fail "no rename dialog"
+sleep 0.5
+grab panel_during 0 0 1000 400
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+read -r wx wy < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}END{print x, y}')
+mask="rectangle $(( X - wx - border )),$(( Y - wy - top )) $(( X - wx - border + WIDTH )),$(( Y - wy - top + HEIGHT ))"
+for image in panel_before panel_during; do
+    /usr/bin/convert "$work/$image.png" -fill black -draw "$mask" "$work/$image.png"
+done
+differs panel_before panel_during && fail "a piece of the closed menu stays painted on the panel"
+keys Escape
+echo "a closed menu leaves nothing painted"
+
+# A factory bank chosen with a mouse click in the submenu; a tooltip then shows on hovering.
+click_panel $commands_area
+keys Down Right
+sleep 0.5
+submenu=""
+for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$id" = "$window" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if [ -z "$submenu" ] || [ "$X" -gt "$submenu_x" ]; then
+        submenu=$id submenu_x=$X submenu_y=$Y submenu_h=$HEIGHT
+    fi
+done
+[ -n "$submenu" ] || fail "no factory-bank submenu"
+shown_name bank_before
+xdotool mousemove $(( submenu_x + 30 )) $(( submenu_y + submenu_h * 3 / 8 ))   # the second bank
+sleep 0.5
+xdotool click 1
+sleep 1
+shown_name bank_after
+differs bank_before bank_after || fail "clicking a factory bank in the submenu did not load it"
+xdotool mousemove 0 0
+sleep 0.3
+grab tip_before 40 45 200 40
+xdotool mousemove --window "$window" $(( 40 + border )) $(( 45 + top ))
+sleep 0.2
+xdotool mousemove --window "$window" $(( 41 + border )) $(( 46 + top ))
+sleep 1.5
+grab tip_after 40 45 200 40
+differs tip_before tip_after || fail "no tooltip after a factory bank was chosen with the mouse"
+xdotool mousemove 0 0
+sleep 0.3
+echo "tooltips show after a mouse choice in a submenu"
 
 # The rename dialog comes up and is cancelled; then the program quits with the patch list open.
 click_panel $commands_area
