@@ -18,12 +18,21 @@ namespace OvraAudition
 
 namespace
 {
+    int sampleAt (double seconds)
+    {
+        return (int) std::lround (seconds * sampleRate);
+    }
+
+    // Every take starts after a short silence: the loudness meter frames audio in 400 ms blocks,
+    // and a note struck at the very first sample lands in fewer blocks than one struck later.
+    constexpr double leadIn = 0.4;
+
     Take heldNote (int note, double holdSeconds, double renderSeconds)
     {
-        Take take { { { 0.0, note, true } }, renderSeconds };
+        Take take { { { leadIn, note, true } }, leadIn + renderSeconds };
 
         if (holdSeconds < renderSeconds)
-            take.events.push_back ({ holdSeconds, note, false });
+            take.events.push_back ({ leadIn + holdSeconds, note, false });
 
         return take;
     }
@@ -37,27 +46,32 @@ namespace
         }
     }
 
-    int sampleAt (double seconds)
+    /** Single notes one after another, each held for hold of every step, then a tail. */
+    Take line (std::initializer_list<int> notes, double step, double hold, double tail)
     {
-        return (int) std::lround (seconds * sampleRate);
+        Take t { {}, 0.0 };
+        double at = leadIn;
+        for (auto n : notes)
+        {
+            addChord (t, { n }, at, at + hold);
+            at += step;
+        }
+        t.seconds = at - step + hold + tail;
+        return t;
     }
 
-    // The notes the envelope measures are played on; the release take lets the longest tail
-    // the instrument announces die away.
-    constexpr int envelopeNote = 60;
-    constexpr double holdSeconds = 2.0;
-    constexpr double releaseOffSeconds = 1.0;
-    constexpr double releaseRenderSeconds = releaseOffSeconds + 8.0;
-    constexpr double centroidSeconds = 1.0;
+    double hertz (double note)
+    {
+        return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
+    }
 
-    /** RMS of both channels over 10 ms windows centred on every whole millisecond. */
+    /** RMS of both channels over windows of a given length, one per millisecond. */
     struct Envelope
     {
         static constexpr int hop = (int) (sampleRate / 1000.0);
-        static constexpr int window = 10 * hop;
 
-        explicit Envelope (const juce::AudioBuffer<float>& stereo)
-            : length (stereo.getNumSamples())
+        explicit Envelope (const juce::AudioBuffer<float>& stereo, int windowMs = 10)
+            : length (stereo.getNumSamples()), window (windowMs * hop)
         {
             sums.resize ((size_t) length + 1, 0.0);
 
@@ -87,144 +101,328 @@ namespace
             return std::sqrt (juce::jmax (0.0, (sums[(size_t) to] - sums[(size_t) from]) / (to - from)));
         }
 
-        int length;
+        int length, window;
         std::vector<double> sums;
         std::vector<double> values;   // one per millisecond
     };
 
-    double attackAndDecay (const juce::AudioBuffer<float>& held, double& decayMs)
+    double toDb (double gain)
+    {
+        return 20.0 * std::log10 (juce::jmax (gain, 1.0e-15));
+    }
+
+    // The envelope figures are taken on one held note.
+    constexpr double holdSeconds = 3.0;
+    constexpr double keyUpAfterSeconds = 1.0;
+    constexpr double keyUpWatchSeconds = 0.3;
+    constexpr double rangeHoldSeconds = 1.5;
+
+    void attackRingAndSwing (const juce::AudioBuffer<float>& held, Measures& m)
     {
         const Envelope env (held);
-        const auto& v = env.values;
-        const auto top = std::max_element (v.begin(), v.end());
+        const auto begin = env.values.begin();
+        const auto first = begin + (std::ptrdiff_t) std::lround (leadIn * 1000.0);
+        const auto top = std::max_element (first, env.values.end());
 
-        if (top == v.end() || *top <= 0.0)
+        if (top == env.values.end() || *top <= 0.0)
+            return;
+
+        const double minus3dB = std::pow (10.0, -3.0 / 20.0);
+        const auto reached = std::find_if (first, env.values.end(), [&] (double x) { return x >= minus3dB * *top; });
+        const auto fallen = std::find_if (top, env.values.end(), [&] (double x) { return x <= 0.1 * *top; });
+        m.attackMs = (double) (reached - first);
+        m.ringMs = fallen != env.values.end() ? (double) (fallen - first) : holdSeconds * 1000.0;
+
+        // Beating and tremolo: how far the level moves once the note has settled.
+        const Envelope slow (held, 50);
+        const auto from = (std::ptrdiff_t) std::lround ((leadIn + 1.0) * 1000.0);
+        const auto to = (std::ptrdiff_t) std::lround ((leadIn + holdSeconds) * 1000.0) - 25;
+        const auto [lo, hi] = std::minmax_element (slow.values.begin() + from, slow.values.begin() + to);
+        m.swingDb = toDb (*hi) - toDb (*lo);
+    }
+
+    juce::AudioBuffer<float> highFrequencies (const juce::AudioBuffer<float>& stereo)
+    {
+        juce::AudioBuffer<float> hf (1, stereo.getNumSamples());
+        hf.clear();
+        for (int ch = 0; ch < stereo.getNumChannels(); ++ch)
+            hf.addFrom (0, 0, stereo, ch, 0, stereo.getNumSamples(), 0.5f);
+
+        // Two second-order sections: a fourth-order slope below 4 kHz.
+        for (int pass = 0; pass < 2; ++pass)
         {
-            decayMs = 0.0;
-            return 0.0;
+            juce::IIRFilter filter;
+            filter.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, 4000.0));
+            filter.processSamples (hf.getWritePointer (0), hf.getNumSamples());
         }
-
-        const auto reached = std::find_if (v.begin(), v.end(), [&] (double x) { return x >= 0.9 * *top; });
-        const auto fallen = std::find_if (top, v.end(), [&] (double x) { return x <= 0.1 * *top; });
-        decayMs = fallen != v.end() ? (double) (fallen - top) : holdSeconds * 1000.0;
-        return (double) (reached - v.begin());
+        return hf;
     }
 
-    double release (const juce::AudioBuffer<float>& released)
+    /** Released against held: the fall is read from their ratio, so the note's own waveform
+        and any reverb tail, present in both, cancel out. */
+    void keyUp (const juce::AudioBuffer<float>& held, const juce::AudioBuffer<float>& released, Measures& m)
     {
-        const Envelope env (released);
-        const int off = sampleAt (releaseOffSeconds);
-        const double atOff = env.rms (off - Envelope::window, off);
-        const double loudest = *std::max_element (env.values.begin(), env.values.end());
+        const int off = sampleAt (leadIn + keyUpAfterSeconds);
+        const int window = sampleAt (0.005);
+        const int watch = sampleAt (keyUpWatchSeconds);
+        const Envelope h (held), r (released);
 
-        // The reverb's tail never dies: its state settles into a limit cycle near -145 dBFS.
-        // A plucked note that is nearly gone at key-up would otherwise be chased down to that
-        // floor, so the level sought is never more than 90 dB below the loudest point.
-        const double threshold = juce::jmax (atOff * 1.0e-3, loudest * std::pow (10.0, -90.0 / 20.0));
-
-        if (atOff <= threshold)
-            return 0.0;
-
-        // Only windows that lie wholly after the note-off count.
-        const int firstMs = (int) std::lround (releaseOffSeconds * 1000.0) + 5;
-
-        for (size_t ms = (size_t) firstMs; ms < env.values.size(); ++ms)
-            if (env.values[ms] <= threshold)
-                return (double) ms - releaseOffSeconds * 1000.0;
-
-        return (released.getNumSamples() - off) * 1000.0 / sampleRate;
-    }
-
-    /** Magnitude-weighted mean frequency of the Hann-windowed spectrum, averaged over frames. */
-    double spectralCentroid (const juce::AudioBuffer<float>& stereo)
-    {
-        constexpr int order = 12;
-        constexpr int size = 1 << order;
-        constexpr int step = size / 4;
-
-        const int length = stereo.getNumSamples();
-        if (length < size)
-            return 0.0;
-
-        juce::dsp::FFT fft (order);
-        std::vector<float> frame ((size_t) size * 2);
-        std::vector<double> spectrum ((size_t) size / 2 + 1, 0.0);
-
-        for (int start = 0; start + size <= length; start += step)
+        m.keyUpFallMs = keyUpWatchSeconds * 1000.0;
+        for (int t = off; t + window <= off + watch; t += Envelope::hop)
         {
-            std::fill (frame.begin(), frame.end(), 0.0f);
-
-            for (int i = 0; i < size; ++i)
+            const double heldRms = h.rms (t, t + window);
+            if (heldRms > 0.0 && r.rms (t, t + window) <= 0.1 * heldRms)
             {
-                const float hann = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) size);
-                float mono = 0.0f;
-                for (int ch = 0; ch < stereo.getNumChannels(); ++ch)
-                    mono += stereo.getSample (ch, start + i);
-
-                frame[(size_t) i] = mono * hann;
+                m.keyUpFallMs = (t - off) * 1000.0 / sampleRate;
+                break;
             }
-
-            fft.performFrequencyOnlyForwardTransform (frame.data(), true);
-
-            for (size_t k = 0; k < spectrum.size(); ++k)
-                spectrum[k] += frame[k];
         }
 
-        // DC says nothing about brightness.
-        double weighted = 0.0, total = 0.0;
-        for (size_t k = 1; k < spectrum.size(); ++k)
-        {
-            weighted += spectrum[k] * (double) k * sampleRate / size;
-            total += spectrum[k];
-        }
-
-        return total > 0.0 ? weighted / total : 0.0;
+        const Envelope e (highFrequencies (released));
+        const int shortWindow = sampleAt (0.002);
+        double after = 0.0;
+        for (int t = off; t < off + sampleAt (0.02); t += Envelope::hop)
+            after = juce::jmax (after, e.rms (t, t + shortWindow));
+        m.keyUpHfJumpDb = toDb (after) - toDb (juce::jmax (e.rms (off - sampleAt (0.02), off), 1.0e-9));
     }
+
+    constexpr int fftOrder = 15;
+    constexpr int fftSize = 1 << fftOrder;
+    constexpr double binHz = sampleRate / fftSize;
+
+    /** Power spectrum of the mono sum over fftSize samples from a start, Blackman-Harris window. */
+    std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& stereo, int start)
+    {
+        juce::dsp::FFT fft (fftOrder);
+        std::vector<float> frame ((size_t) fftSize * 2, 0.0f);
+        juce::dsp::WindowingFunction<float>::fillWindowingTables (frame.data(), (size_t) fftSize,
+            juce::dsp::WindowingFunction<float>::blackmanHarris, false);
+
+        for (int i = 0; i < fftSize; ++i)
+        {
+            float mono = 0.0f;
+            for (int ch = 0; ch < stereo.getNumChannels(); ++ch)
+                mono += start + i < stereo.getNumSamples() ? stereo.getSample (ch, start + i) : 0.0f;
+            frame[(size_t) i] *= mono;
+        }
+
+        fft.performFrequencyOnlyForwardTransform (frame.data(), true);
+        std::vector<double> power ((size_t) fftSize / 2);
+        for (size_t k = 0; k < power.size(); ++k)
+            power[k] = juce::square ((double) frame[k]);
+        return power;
+    }
+
+    double lowestStrongPartial (const juce::AudioBuffer<float>& held, int note)
+    {
+        const auto power = powerSpectrum (held, sampleAt (leadIn + 0.1));
+        const auto first = (size_t) (20.0 / binHz);
+        const double strongest = *std::max_element (power.begin() + (std::ptrdiff_t) first, power.end());
+
+        for (size_t k = first; k + 1 < power.size(); ++k)
+            if (power[k] >= 0.01 * strongest && power[k] >= power[k - 1] && power[k] >= power[k + 1])
+                return (double) k * binHz / hertz (note);
+
+        return 0.0;
+    }
+
+    float value (const Ovra::Patch& p, Ovra::Param row)
+    {
+        return p.values[(size_t) Ovra::ids()[row]];
+    }
+
+    bool isItem (const Ovra::Patch& p, Ovra::Param row, int item)
+    {
+        return Ovra::listIndex (Ovra::ids()[row], value (p, row)) == item;
+    }
+
+    /** The frequencies a harmonic voice may hold at a note: every multiple of each sounding
+        oscillator, and the sidebands of Osc2's phase modulation. */
+    std::vector<double> expectedPartials (const Ovra::Patch& p, int note)
+    {
+        const double f = hertz (note);
+        const double nyquist = sampleRate / 2;
+        std::vector<double> bases;
+
+        const bool fmFrom1A = isItem (p, Ovra::osc2FmSource, 0) && value (p, Ovra::osc2FmAmount) > 0.0f;
+        if (value (p, Ovra::mixerOsc1A) > 0.0f || fmFrom1A)
+            bases.push_back (value (p, Ovra::osc1A32) > 0.0f ? f / 4 : value (p, Ovra::osc1A16) > 0.0f ? f / 2 : f);
+
+        const double f1B = f * std::pow (2.0, (double) Ovra::roundHalfAway (value (p, Ovra::osc1BOctave)));
+        bases.push_back (f1B);
+
+        double detune = value (p, Ovra::osc2Detune);
+        if (isItem (p, Ovra::osc2DetuneRange, 1))
+            detune /= 12.0;
+        if (isItem (p, Ovra::osc2DetuneFreeNote, 1))
+            detune = std::round (detune * 12.0) / 12.0;
+
+        const double f2 = f * std::pow (2.0, (double) Ovra::roundHalfAway (value (p, Ovra::osc2Octave)) + detune);
+        const bool synced = value (p, Ovra::osc2Sync) > 0.0f;
+        if (! synced)
+            bases.push_back (f2);
+
+        std::vector<double> partials;
+        for (auto base : bases)
+            for (double x = base; x < nyquist; x += base)
+                partials.push_back (x);
+
+        // The filter's and the drive's saturation mix the two oscillators: their sums and
+        // differences belong to the voice as much as their harmonics do.
+        if (! synced)
+            for (int m = -6; m <= 6; ++m)
+                for (int n = -6; n <= 6; ++n)
+                    if (const double x = std::abs (m * f1B + n * f2); x > 0.0 && x < nyquist)
+                        partials.push_back (x);
+
+        if (! synced && value (p, Ovra::osc2FmAmount) > 0.0f)
+        {
+            const double source = fmFrom1A ? bases.front() : f1B;
+            for (int k = -64; k <= 64; ++k)
+                if (const double x = std::abs (f2 + k * source); x < nyquist)
+                    partials.push_back (x);
+        }
+
+        return partials;
+    }
+
+    /** The patch with its LFOs and autobend kept from pitch, pulse width and cutoff, so its
+        partials stand still for the FFT and what lies between them is folding, not the
+        sidebands of a slow modulation. */
+    Ovra::Patch steadyVoice (Ovra::Patch p)
+    {
+        for (auto row : { Ovra::osc1BLfo1Mod, Ovra::osc1BLfo2Mod, Ovra::osc1BAutobend,
+                          Ovra::osc2Lfo1Mod, Ovra::osc2Lfo2Mod, Ovra::osc2Autobend,
+                          Ovra::filterLfo1Mod, Ovra::filterLfo2Mod })
+            p.values[(size_t) Ovra::ids()[row]] = 0.0f;
+
+        for (auto row : { Ovra::osc1BPwmSource, Ovra::osc2PwmSource })
+            if (isItem (p, row, 0))
+                p.values[(size_t) Ovra::ids()[row]] = Ovra::paramDefs[Ovra::ids()[row]].from
+                    + (Ovra::paramDefs[Ovra::ids()[row]].to - Ovra::paramDefs[Ovra::ids()[row]].from) * 0.5f;
+        return p;
+    }
+
+    /** Energy more than a few bins away from every expected partial, against all energy above
+        20 Hz, in dB. */
+    double offHarmonic (const Ovra::Patch& steady, int note, float trim)
+    {
+        const auto played = render (steady, heldNote (note, 2.0, 2.0), trim);
+        const auto power = powerSpectrum (played, sampleAt (leadIn + 1.0));
+        std::vector<bool> near (power.size(), false);
+        constexpr int tolerance = 8;   // bins: the window's main lobe and slow filter motion
+
+        for (auto x : expectedPartials (steady, note))
+        {
+            const int centre = (int) std::lround (x / binHz);
+            for (int k = centre - tolerance; k <= centre + tolerance; ++k)
+                if (juce::isPositiveAndBelow (k, (int) near.size()))
+                    near[(size_t) k] = true;
+        }
+
+        double off = 0.0, total = 0.0;
+        for (size_t k = (size_t) (20.0 / binHz); k < power.size(); ++k)
+        {
+            total += power[k];
+            if (! near[k])
+                off += power[k];
+        }
+
+        return total > 0.0 ? toDb (std::sqrt (off / total)) : -HUGE_VAL;
+    }
+
+    struct RegisterRow
+    {
+        const char* name;
+        Register reg;
+    };
+
+    // Each factory sound's register, as tools/banks/make_banks.py writes it.
+    const RegisterRow factoryRegisters[] = {
+#include "banks/registers.inc"
+    };
 } // namespace
 
 //==============================================================================
-// Every take starts after a short silence: the loudness meter frames audio in 400 ms blocks, and
-// a note struck at the very first sample lands in fewer blocks than one struck later, which
-// would weigh a take's first attack less than the rest.
-constexpr double leadIn = 0.4;
-
-const Take& phrase()
+Register registerOf (const juce::String& name)
 {
-    // A cadence of chords around middle C, as most sounds are played, starting with the
-    // middle-C chord exactly as middleCChord() plays it and ending on the same chord broken:
-    // its notes struck one by one and held together.
-    static const Take take = []
-    {
-        Take t { {}, leadIn + 10.0 };
-        const std::initializer_list<int> chords[] = { { 60, 64, 67 }, { 57, 60, 65 }, { 59, 62, 67 } };
+    for (const auto& row : factoryRegisters)
+        if (name == row.name)
+            return row.reg;
 
-        double at = leadIn;
-        for (const auto& notes : chords)
-        {
-            addChord (t, notes, at, at + 1.5);
-            at += 2.5;
-        }
-
-        const int broken[] = { 60, 64, 67 };
-        for (int k = 0; k < 3; ++k)
-            addChord (t, { broken[k] }, at + 0.06 * k, at + 1.5);
-
-        return t;
-    }();
-
-    return take;
+    return Register::chords;
 }
 
-const Take& middleCChord()
+const char* registerName (Register r)
 {
-    static const Take take = []
+    switch (r)
     {
-        Take t { {}, leadIn + 2.5 };
-        addChord (t, { 60, 64, 67 }, leadIn, leadIn + 1.5);
+        case Register::bass:   return "bass";
+        case Register::melody: return "melody";
+        case Register::line:   return "line";
+        case Register::hits:   return "hits";
+        case Register::chords: break;
+    }
+    return "chords";
+}
+
+const Take& phrase (Register r)
+{
+    static const Take bass = line ({ 36, 24, 31, 43, 48, 41, 36 }, 0.55, 0.45, 0.8);
+    static const Take melody = line ({ 60, 64, 67, 72, 69, 65, 62, 60 }, 0.5, 0.42, 0.8);
+    static const Take solo = line ({ 48, 52, 55, 60, 64, 67, 72, 60 }, 0.5, 0.42, 0.8);
+    static const Take hits = line ({ 36, 43, 48, 55, 60, 48 }, 0.45, 0.15, 0.8);
+    static const Take chords = []
+    {
+        Take t { {}, 0.0 };
+        const std::initializer_list<int> progression[] = { { 48, 55, 64 }, { 53, 60, 69 }, { 55, 62, 71 }, { 60, 64, 67, 72 } };
+        double at = leadIn;
+        for (const auto& notes : progression)
+        {
+            addChord (t, notes, at, at + 1.0);
+            at += 1.15;
+        }
+        t.seconds = at - 1.15 + 1.0 + 1.0;
         return t;
     }();
 
-    return take;
+    switch (r)
+    {
+        case Register::bass:   return bass;
+        case Register::melody: return melody;
+        case Register::line:   return solo;
+        case Register::hits:   return hits;
+        case Register::chords: break;
+    }
+    return chords;
+}
+
+const std::vector<int>& rangeNotes (Register r)
+{
+    static const std::vector<int> bass { 24, 36, 48 }, high { 48, 60, 72, 84 }, solo { 48, 60, 72 },
+                                  hits { 36, 48, 60 };
+    switch (r)
+    {
+        case Register::bass:   return bass;
+        case Register::line:   return solo;
+        case Register::hits:   return hits;
+        case Register::melody:
+        case Register::chords: break;
+    }
+    return high;
+}
+
+int measuringNote (Register r)
+{
+    switch (r)
+    {
+        case Register::bass:   return 36;
+        case Register::melody: return 72;
+        case Register::hits:   return 48;
+        case Register::line:
+        case Register::chords: break;
+    }
+    return 60;
 }
 
 //==============================================================================
@@ -264,6 +462,45 @@ juce::AudioBuffer<float> render (const Ovra::Patch& patch, const Take& take, flo
     }
 
     return out;
+}
+
+Loudness loudness (const juce::AudioBuffer<float>& stereo)
+{
+    const int channels = stereo.getNumChannels();
+    auto* state = ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    Loudness result { -HUGE_VAL, -HUGE_VAL };
+
+    if (state == nullptr)
+        return result;
+
+    constexpr int chunk = 4096;
+    std::vector<float> interleaved ((size_t) chunk * (size_t) channels);
+
+    for (int start = 0; start < stereo.getNumSamples(); start += chunk)
+    {
+        const int n = juce::jmin (chunk, stereo.getNumSamples() - start);
+
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                interleaved[(size_t) (i * channels + ch)] = stereo.getSample (ch, start + i);
+
+        ebur128_add_frames_float (state, interleaved.data(), (size_t) n);
+    }
+
+    if (ebur128_loudness_global (state, &result.lufs) != EBUR128_SUCCESS)
+        result.lufs = -HUGE_VAL;
+
+    double top = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        double tp = 0.0;
+        if (ebur128_true_peak (state, (unsigned) ch, &tp) == EBUR128_SUCCESS)
+            top = juce::jmax (top, tp);
+    }
+    result.truePeakDb = toDb (top);
+
+    ebur128_destroy (&state);
+    return result;
 }
 
 double integratedLoudness (const juce::AudioBuffer<float>& stereo)
@@ -306,20 +543,38 @@ float peak (const juce::AudioBuffer<float>& stereo)
     return m;
 }
 
-Measures measure (const Ovra::Patch& patch, float trim)
+Loudness phraseLoudness (const Ovra::Patch& patch, float trim)
+{
+    return loudness (render (patch, phrase (registerOf (patch.name.trim())), trim));
+}
+
+bool harmonicByDesign (const Ovra::Patch& patch)
+{
+    return value (patch, Ovra::mixerRingMod) <= 0.0f && value (patch, Ovra::mixerNoise) <= 0.0f;
+}
+
+Measures measure (const Ovra::Patch& patch, float trim, Register r)
 {
     Measures m {};
+    m.phrase = loudness (render (patch, phrase (r), trim));
 
-    const auto played = render (patch, phrase(), trim);
-    m.loudness = integratedLoudness (played);
-    m.peakDb = 20.0f * std::log10 (peak (played));
-    m.chordLoudness = integratedLoudness (render (patch, middleCChord(), trim));
+    for (auto note : rangeNotes (r))
+        m.rangeLufs.push_back (integratedLoudness (render (patch, heldNote (note, rangeHoldSeconds, rangeHoldSeconds + 0.5), trim)));
 
-    m.centroidLowHz = spectralCentroid (render (patch, heldNote (36, centroidSeconds, centroidSeconds), trim));
-    m.centroidHighHz = spectralCentroid (render (patch, heldNote (72, centroidSeconds, centroidSeconds), trim));
+    const auto [lo, hi] = std::minmax_element (m.rangeLufs.begin(), m.rangeLufs.end());
+    m.rangeSpan = *hi - *lo;
 
-    m.attackMs = attackAndDecay (render (patch, heldNote (envelopeNote, holdSeconds, holdSeconds), trim), m.decayMs);
-    m.releaseMs = release (render (patch, heldNote (envelopeNote, releaseOffSeconds, releaseRenderSeconds), trim));
+    const int note = measuringNote (r);
+    const auto held = render (patch, heldNote (note, holdSeconds, holdSeconds), trim);
+    attackRingAndSwing (held, m);
+    keyUp (held, render (patch, heldNote (note, keyUpAfterSeconds, keyUpAfterSeconds + keyUpWatchSeconds + 0.01), trim), m);
+    m.lowestPartial = lowestStrongPartial (held, note);
+
+    const auto steady = steadyVoice (patch);
+    m.offHarmonicDb = -HUGE_VAL;
+    for (auto n : rangeNotes (r))
+        m.offHarmonicDb = juce::jmax (m.offHarmonicDb, offHarmonic (steady, n, trim));
+
     return m;
 }
 
