@@ -183,10 +183,13 @@ namespace
         double after = 0.0;
         for (int t = off; t < off + sampleAt (0.02); t += Envelope::hop)
             after = juce::jmax (after, e.rms (t, t + shortWindow));
-        m.keyUpHfJumpDb = toDb (after) - toDb (juce::jmax (e.rms (off - sampleAt (0.02), off), 1.0e-9));
+        // A dark note has next to nothing above 4 kHz; what it gains there only clicks once it
+        // comes within 60 dB of the note's own level.
+        const double floor = r.rms (off - sampleAt (0.02), off) * 1.0e-3;
+        m.keyUpHfJumpDb = toDb (after) - toDb (juce::jmax (e.rms (off - sampleAt (0.02), off), floor));
     }
 
-    constexpr int fftOrder = 15;
+    constexpr int fftOrder = 16;
     constexpr int fftSize = 1 << fftOrder;
     constexpr double binHz = sampleRate / fftSize;
 
@@ -213,7 +216,58 @@ namespace
         return power;
     }
 
-    double lowestStrongPartial (const juce::AudioBuffer<float>& held, int note)
+    constexpr int partialTolerance = 6;   // bins: the window's main lobe and slow filter motion
+
+    struct Partials
+    {
+        std::vector<double> hz;
+        double spreadHz = 0.0;   // how far a slow beat's sidebands reach on either side of each
+    };
+
+    /** The bins within partialTolerance and the spread of a listed frequency. */
+    std::vector<bool> binsNear (const Partials& partials, size_t bins)
+    {
+        std::vector<bool> near (bins, false);
+        const int tolerance = partialTolerance + (int) std::ceil (partials.spreadHz / binHz);
+        auto centres = partials.hz;
+        std::sort (centres.begin(), centres.end());
+
+        for (size_t i = 0; i < centres.size(); ++i)
+        {
+            // Partials too close for the window to tell apart (a detuned pair) count as one,
+            // with everything between them.
+            const double to = i + 1 < centres.size() && centres[i + 1] - centres[i] < 3 * tolerance * binHz
+                                  ? centres[i + 1] : centres[i];
+            const int from = (int) std::lround (centres[i] / binHz) - tolerance;
+            const int last = (int) std::lround (to / binHz) + tolerance;
+            for (int k = juce::jmax (0, from); k <= last && k < (int) near.size(); ++k)
+                near[(size_t) k] = true;
+        }
+
+        return near;
+    }
+
+    /** Energy more than partialTolerance bins away from every listed frequency, against all
+        energy above 20 Hz, in dB. */
+    double energyOff (const std::vector<double>& power, const Partials& partials)
+    {
+        const auto near = binsNear (partials, power.size());
+
+        double off = 0.0, total = 0.0;
+        for (size_t k = (size_t) (20.0 / binHz); k < power.size(); ++k)
+        {
+            total += power[k];
+            if (! near[k])
+                off += power[k];
+        }
+
+        return total > 0.0 ? toDb (std::sqrt (off / total)) : -HUGE_VAL;
+    }
+
+    /** The struck spectrum, just after the attack: the lowest peak within 20 dB of the strongest,
+        as a multiple of the key's frequency, and how much energy lies off that peak's harmonic
+        series (high for a bell, low for a string). */
+    void partials (const juce::AudioBuffer<float>& held, int note, Measures& m)
     {
         const auto power = powerSpectrum (held, sampleAt (leadIn + 0.1));
         const auto first = (size_t) (20.0 / binHz);
@@ -221,9 +275,16 @@ namespace
 
         for (size_t k = first; k + 1 < power.size(); ++k)
             if (power[k] >= 0.01 * strongest && power[k] >= power[k - 1] && power[k] >= power[k + 1])
-                return (double) k * binHz / hertz (note);
+            {
+                m.lowestPartial = (double) k * binHz / hertz (note);
+                break;
+            }
 
-        return 0.0;
+        Partials series;
+        if (const double f = m.lowestPartial * hertz (note); f > 0.0)
+            for (double x = f; x < sampleRate / 2; x += f)
+                series.hz.push_back (x);
+        m.inharmonicDb = energyOff (power, series);
     }
 
     float value (const Ovra::Patch& p, Ovra::Param row)
@@ -238,7 +299,7 @@ namespace
 
     /** The frequencies a harmonic voice may hold at a note: every multiple of each sounding
         oscillator, and the sidebands of Osc2's phase modulation. */
-    std::vector<double> expectedPartials (const Ovra::Patch& p, int note)
+    Partials expectedPartials (const Ovra::Patch& p, int note)
     {
         const double f = hertz (note);
         const double nyquist = sampleRate / 2;
@@ -262,10 +323,21 @@ namespace
         if (! synced)
             bases.push_back (f2);
 
-        std::vector<double> partials;
+        Partials expected;
+        auto& partials = expected.hz;
         for (auto base : bases)
             for (double x = base; x < nyquist; x += base)
                 partials.push_back (x);
+
+        // Two oscillators a few cents apart beat, and a saturating filter turns the beat into a
+        // slow swell of every partial: sidebands at multiples of the beat, close to each one.
+        if (! synced)
+        {
+            const double low = juce::jmin (f1B, f2), high = juce::jmax (f1B, f2);
+            const double beat = std::abs (high - std::round (high / low) * low);
+            if (beat < 0.05 * low)
+                expected.spreadHz = 10.0 * beat;
+        }
 
         // The filter's and the drive's saturation mix the two oscillators: their sums and
         // differences belong to the voice as much as their harmonics do.
@@ -283,7 +355,7 @@ namespace
                     partials.push_back (x);
         }
 
-        return partials;
+        return expected;
     }
 
     /** The patch with its LFOs and autobend kept from pitch, pulse width and cutoff, so its
@@ -307,28 +379,8 @@ namespace
         20 Hz, in dB. */
     double offHarmonic (const Ovra::Patch& steady, int note, float trim)
     {
-        const auto played = render (steady, heldNote (note, 2.0, 2.0), trim);
-        const auto power = powerSpectrum (played, sampleAt (leadIn + 1.0));
-        std::vector<bool> near (power.size(), false);
-        constexpr int tolerance = 8;   // bins: the window's main lobe and slow filter motion
-
-        for (auto x : expectedPartials (steady, note))
-        {
-            const int centre = (int) std::lround (x / binHz);
-            for (int k = centre - tolerance; k <= centre + tolerance; ++k)
-                if (juce::isPositiveAndBelow (k, (int) near.size()))
-                    near[(size_t) k] = true;
-        }
-
-        double off = 0.0, total = 0.0;
-        for (size_t k = (size_t) (20.0 / binHz); k < power.size(); ++k)
-        {
-            total += power[k];
-            if (! near[k])
-                off += power[k];
-        }
-
-        return total > 0.0 ? toDb (std::sqrt (off / total)) : -HUGE_VAL;
+        const auto played = render (steady, heldNote (note, 2.5, 2.5), trim);
+        return energyOff (powerSpectrum (played, sampleAt (leadIn + 1.0)), expectedPartials (steady, note));
     }
 
     struct RegisterRow
@@ -368,21 +420,22 @@ const char* registerName (Register r)
 
 const Take& phrase (Register r)
 {
-    static const Take bass = line ({ 36, 24, 31, 43, 48, 41, 36 }, 0.55, 0.45, 0.8);
-    static const Take melody = line ({ 60, 64, 67, 72, 69, 65, 62, 60 }, 0.5, 0.42, 0.8);
-    static const Take solo = line ({ 48, 52, 55, 60, 64, 67, 72, 60 }, 0.5, 0.42, 0.8);
-    static const Take hits = line ({ 36, 43, 48, 55, 60, 48 }, 0.45, 0.15, 0.8);
+    // Short on purpose: the factory-sound test plays every patch on its phrase.
+    static const Take bass = line ({ 36, 24, 43, 48, 31, 36 }, 0.5, 0.4, 0.6);
+    static const Take melody = line ({ 60, 64, 67, 72, 69, 62 }, 0.45, 0.38, 0.6);
+    static const Take solo = line ({ 48, 55, 60, 64, 67, 72 }, 0.45, 0.38, 0.6);
+    static const Take hits = line ({ 36, 43, 48, 55, 60 }, 0.4, 0.15, 0.6);
     static const Take chords = []
     {
         Take t { {}, 0.0 };
-        const std::initializer_list<int> progression[] = { { 48, 55, 64 }, { 53, 60, 69 }, { 55, 62, 71 }, { 60, 64, 67, 72 } };
+        const std::initializer_list<int> progression[] = { { 48, 55, 64 }, { 53, 60, 69 }, { 60, 64, 67, 72 } };
         double at = leadIn;
         for (const auto& notes : progression)
         {
-            addChord (t, notes, at, at + 1.0);
-            at += 1.15;
+            addChord (t, notes, at, at + 0.9);
+            at += 1.0;
         }
-        t.seconds = at - 1.15 + 1.0 + 1.0;
+        t.seconds = at - 1.0 + 0.9 + 0.8;
         return t;
     }();
 
@@ -548,6 +601,27 @@ Loudness phraseLoudness (const Ovra::Patch& patch, float trim)
     return loudness (render (patch, phrase (registerOf (patch.name.trim())), trim));
 }
 
+std::vector<OffPartial> strongestOffHarmonic (const Ovra::Patch& patch, int note, float trim, int count)
+{
+    const auto steady = steadyVoice (patch);
+    const auto power = powerSpectrum (render (steady, heldNote (note, 2.5, 2.5), trim), sampleAt (leadIn + 1.0));
+    const auto near = binsNear (expectedPartials (steady, note), power.size());
+    double total = 0.0;
+    for (size_t k = (size_t) (20.0 / binHz); k < power.size(); ++k)
+        total += power[k];
+
+    std::vector<OffPartial> found;
+    for (size_t k = (size_t) (20.0 / binHz); k + 1 < power.size(); ++k)
+    {
+        if (! near[k] && total > 0.0 && (count > 1000 || (power[k] >= power[k - 1] && power[k] >= power[k + 1])))
+            found.push_back ({ (double) k * binHz, toDb (std::sqrt (power[k] / total)) });
+    }
+
+    std::sort (found.begin(), found.end(), [] (const OffPartial& a, const OffPartial& b) { return a.levelDb > b.levelDb; });
+    found.resize (juce::jmin (found.size(), (size_t) count));
+    return found;
+}
+
 bool harmonicByDesign (const Ovra::Patch& patch)
 {
     return value (patch, Ovra::mixerRingMod) <= 0.0f && value (patch, Ovra::mixerNoise) <= 0.0f;
@@ -568,12 +642,12 @@ Measures measure (const Ovra::Patch& patch, float trim, Register r)
     const auto held = render (patch, heldNote (note, holdSeconds, holdSeconds), trim);
     attackRingAndSwing (held, m);
     keyUp (held, render (patch, heldNote (note, keyUpAfterSeconds, keyUpAfterSeconds + keyUpWatchSeconds + 0.01), trim), m);
-    m.lowestPartial = lowestStrongPartial (held, note);
-
     const auto steady = steadyVoice (patch);
-    m.offHarmonicDb = -HUGE_VAL;
+    partials (render (steady, heldNote (note, 2.0, 2.0), trim), note, m);
+
     for (auto n : rangeNotes (r))
-        m.offHarmonicDb = juce::jmax (m.offHarmonicDb, offHarmonic (steady, n, trim));
+        m.rangeOffHarmonicDb.push_back (offHarmonic (steady, n, trim));
+    m.offHarmonicDb = *std::max_element (m.rangeOffHarmonicDb.begin(), m.rangeOffHarmonicDb.end());
 
     return m;
 }

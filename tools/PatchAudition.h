@@ -91,10 +91,12 @@ struct Measures
     double attackMs;                 // note-on until the 10 ms RMS first reaches 3 dB below its maximum
     double ringMs;                   // held 3 s: maximum until 20 dB below it, or the hold length
     double keyUpFallMs;              // key-up until the output is 20 dB below the same note still held
-    double keyUpHfJumpDb;            // energy above 4 kHz just after key-up against just before
+    double keyUpHfJumpDb;            // energy above 4 kHz just after key-up against just before, or 60 dB below the note if more
     double swingDb;                  // rise and fall of the 50 ms RMS while held, after the attack
-    double offHarmonicDb;            // energy off the oscillators' partials, worst note of the range, LFOs held still
+    std::vector<double> rangeOffHarmonicDb;   // energy off the oscillators' partials at each note of rangeNotes, LFOs held still
+    double offHarmonicDb;            // the largest of rangeOffHarmonicDb
     double lowestPartial;            // lowest spectral peak within 20 dB of the strongest, over the key's frequency
+    double inharmonicDb;             // energy off the harmonic series of that lowest partial
 };
 
 /** Sounds that are harmonic by design: no ring modulation and no noise in the mixer. Off-harmonic
@@ -102,6 +104,15 @@ struct Measures
 bool harmonicByDesign (const Ovra::Patch& patch);
 
 Measures measure (const Ovra::Patch& patch, float trim, Register r);
+
+struct OffPartial
+{
+    double hz, levelDb;   // level against the note's whole energy
+};
+
+/** The strongest spectral peaks away from the voice's own partials on a held note, LFOs held
+    still as for offHarmonicDb: where folding lands. */
+std::vector<OffPartial> strongestOffHarmonic (const Ovra::Patch& patch, int note, float trim, int count);
 
 /** 24-bit stereo WAV at sampleRate. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& stereo);

@@ -157,7 +157,7 @@ int measureCommand (const juce::File& assets, const juce::StringArray& args)
                                                      : juce::File();
 
     std::printf ("bank\tindex\tname\tregister\ttrim\tLUFS\ttruePeakdBTP\trangeLUFS\trangeSpan\tattackMs\tringMs"
-                 "\tkeyUpFallMs\tkeyUpHfJumpdB\tswingdB\toffHarmonicdB\tharmonicByDesign\tlowestPartial\n");
+                 "\tkeyUpFallMs\tkeyUpHfJumpdB\tswingdB\toffHarmonicdB\trangeOffHarmonicdB\tharmonicByDesign\tlowestPartial\tinharmonicdB\n");
     std::fflush (stdout);
 
     // Lines go out in patch order as soon as every earlier one is done.
@@ -190,17 +190,20 @@ int measureCommand (const juce::File& assets, const juce::StringArray& args)
         {
             const auto& p = chosen[printed];
             const auto& r = results[printed];
-            juce::StringArray range;
+            juce::StringArray range, folding;
             for (auto l : r.rangeLufs)
                 range.add (juce::String (l, 1));
+            for (auto l : r.rangeOffHarmonicDb)
+                folding.add (juce::String (l, 1));
 
-            std::printf ("%d\t%d\t%s\t%s\t%.4f\t%.2f\t%.2f\t%s\t%.1f\t%.0f\t%.0f\t%.1f\t%.1f\t%.1f\t%.1f\t%d\t%.3f\n",
+            std::printf ("%d\t%d\t%s\t%s\t%.4f\t%.2f\t%.2f\t%s\t%.1f\t%.0f\t%.0f\t%.1f\t%.1f\t%.1f\t%.1f\t%s\t%d\t%.3f\t%.1f\n",
                          p.bank, p.index, p.patch->name.toRawUTF8(),
                          OvraAudition::registerName (OvraAudition::registerOf (p.patch->name.trim())),
                          (double) p.patch->trim, r.phrase.lufs, r.phrase.truePeakDb,
                          range.joinIntoString (",").toRawUTF8(), r.rangeSpan, r.attackMs, r.ringMs,
                          r.keyUpFallMs, r.keyUpHfJumpDb, r.swingDb, r.offHarmonicDb,
-                         OvraAudition::harmonicByDesign (*p.patch) ? 1 : 0, r.lowestPartial);
+                         folding.joinIntoString (",").toRawUTF8(),
+                         OvraAudition::harmonicByDesign (*p.patch) ? 1 : 0, r.lowestPartial, r.inharmonicDb);
         }
 
         std::fflush (stdout);
@@ -212,6 +215,37 @@ int measureCommand (const juce::File& assets, const juce::StringArray& args)
         std::fprintf (stderr, "some WAV files could not be written to %s\n", wavDir.getFullPathName().toRawUTF8());
 
     return wavFailed ? 1 : 0;
+}
+
+//==============================================================================
+int foldingCommand (const juce::File& assets, const juce::StringArray& args)
+{
+    const auto banks = loadBanks (assets);
+    const int bank = optionValue (args, "--bank").getIntValue();
+    const int index = optionValue (args, "--patch").getIntValue();
+    const int note = optionValue (args, "--note").getIntValue();
+
+    if (! juce::isPositiveAndBelow (bank - 1, numBanks) || ! juce::isPositiveAndBelow (index, banks[(size_t) bank - 1].bank.patches.size())
+        || ! juce::isPositiveAndBelow (note, 128))
+    {
+        std::fprintf (stderr, "folding needs --bank N, --patch K of that bank and --note 0..127\n");
+        return 1;
+    }
+
+    const auto& patch = banks[(size_t) bank - 1].bank.patches.getReference (index);
+    std::printf ("%s at note %d: strongest peaks off its partials\n", patch.name.toRawUTF8(), note);
+    const auto peaks = OvraAudition::strongestOffHarmonic (patch, note, patch.trim, 100000);
+    for (size_t k = 0; k < juce::jmin ((size_t) 12, peaks.size()); ++k)
+        std::printf ("%9.1f Hz  %6.1f dB\n", peaks[k].hz, peaks[k].levelDb);
+
+    // Where the rest lies: the peaks' energy by octave band.
+    double bands[12] = {};
+    for (const auto& p : peaks)
+        bands[juce::jlimit (0, 11, (int) std::floor (std::log2 (p.hz / 20.0)))] += std::pow (10.0, p.levelDb / 10.0);
+    for (int b = 0; b < 12; ++b)
+        if (bands[b] > 0.0)
+            std::printf ("from %6.0f Hz: %6.1f dB\n", 20.0 * std::pow (2.0, b), 10.0 * std::log10 (bands[b]));
+    return 0;
 }
 
 //==============================================================================
@@ -536,6 +570,7 @@ void printUsage()
                   "  ovra_patch_tool measure <assetsDir> [--bank N] [--patch K] [--wav outDir]\n"
                   "  ovra_patch_tool trim <assetsDir> [--target <LUFS>]   (default: the factory target)\n"
                   "  ovra_patch_tool wav <assetsDir> --bank N --patch K <out.wav>\n"
+                  "  ovra_patch_tool folding <assetsDir> --bank N --patch K --note M\n"
                   "banks are numbered from 1 as in their file names, patches from 0 as programs;\n"
                   "--jobs N renders on N threads (default 2)\n");
 }
@@ -573,6 +608,8 @@ int main (int argc, char* argv[])
         return trimCommand (assets, args);
     if (args[0] == "wav")
         return wavCommand (assets, args);
+    if (args[0] == "folding")
+        return foldingCommand (assets, args);
 
     printUsage();
     return 1;

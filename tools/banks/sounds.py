@@ -89,7 +89,7 @@ add('Punch Bass', BASS, b_wave='Square', m1b=9, o2_wave='Saw', m2=6, o2_oct=-2, 
 add('Deep Pulse Bass', BASS, b_wave='Pulse', b_pw=2, b_pwm='LFO', b_pwmlfo='LFO2', l2rate=-3.5,
     m1b=10, m2=0, b_oct=-2, cut=3.8, res=1, fe1=2)
 add('Growl Bass', BASS, b_wave='Saw', m1b=9, o2_wave='Saw', m2=8, det=-0.2, ftype=KORG, fopt='On',
-    cut=3.2, res=6, fe1=3, fosc=2.5, foscsrc='Osc2', drive=7)
+    cut=3.2, res=6, fe1=3, fosc=1, foscsrc='Osc2', drive=7)
 add('Hollow Bass', BASS, b_wave='Square', m1b=7, o2_wave='Triangle', m2=9, o2_oct=0, det=0.02,
     hp=2.5, ftype=ROLAND, cut=4.6, res=4, fe1=1.5, e2d=6.6, e2s=5)
 
@@ -101,8 +101,8 @@ LEAD = layer(MONO, ROOM, VIBRATO, vol=4.7, ftype=LADDER, cut=6, res=2, fe1=1.5, 
 
 add('Saw Lead', LEAD, b_wave='Saw', m1b=3, o2_wave='Saw', m2=3, det=0.08)
 add('Square Lead', LEAD, b_wave='Square', m1b=4, m2=0, cut=5.6, res=1, vol=3.03)
-add('Sync Lead', LEAD, b_wave='Saw', m1b=1, o2_wave='Saw', m2=4, sync=8, o2_oct=1, det=0.4,
-    detrange='Wide', fe1=0, cut=7, o2_l2=4, o2_l2range='Hi', l2rate=-3.5)
+add('Sync Lead', LEAD, ftype=ROLAND, b_wave='Saw', m1b=5, o2_wave='Saw', m2=5, sync=8, o2_oct=0, det=0.6,
+    detrange='Wide', fe1=0, cut=5.6, o2_l2=4, o2_l2range='Hi', l2rate=-3.5)
 add('Screamer', LEAD, b_wave='Saw', m1b=9, o2_wave='Pulse', o2_pw=2, m2=7, det=0.1, ftype=KORG,
     fopt='On', cut=5.8, res=7, drive=8)
 add('Soft Lead', LEAD, b_wave='Triangle', m1b=10, o2_wave='Triangle', m2=6, o2_oct=1, cut=5.8,
@@ -119,8 +119,8 @@ add('Gliss Lead', LEAD, b_wave='Square', m1b=3, o2_wave='Saw', m2=2.5, det=0.05,
     gliss='Gliss', cut=6.2)
 add('Vibrato Lead', LEAD, DELAYED_VIBRATO, b_wave='Saw', m1b=3, o2_wave='Triangle', m2=2.5,
     o2_oct=-1, e2a=3, cut=5.8)
-add('Drive Lead', LEAD, b_wave='Square', m1b=4, o2_wave='Saw', m2=4, det=-0.12, cut=5.0, res=4,
-    drive=10, fe1=2.5, e1d=6.5, e1s=3, vol=2.81)
+add('Drive Lead', LEAD, b_wave='Square', m1b=3, o2_wave='Saw', m2=3, det=-0.12, cut=5.4, res=3,
+    drive=3.5, fe1=2.5, e1d=6.5, e1s=3, vol=2.81)
 add('Thin Lead', LEAD, b_wave='Pulse', b_pw=0.8, m1b=10, m2=0, hp=4.5, ftype=ROLAND, cut=7.5,
     res=2)
 add('Chiptune Lead', LEAD, DRY, b_wave='Pulse', b_pw=2.5, m1b=10, m2=0, ftype=ROLAND, cut=10,
@@ -300,8 +300,8 @@ add('Sync Stab', SYNC, det=0.2, e2d=amp_fall(0.3), e2s=0, e2r=amp_fall(0.02), o2
 add('Hard Sync', SYNC, det=0.45, o2_oct=1, fe1=1.5, e1d=6.5, e1s=2, o2_ab=0.3, abtime=-3.5, m1b=4, vol=3.42)
 add('FM Bell', FM, HALL, BELL_TONE, b_oct=2, o2_oct=1, det=0.4647, detrange='Wide', fm=6, m2=7,
     e2d=amp_fall(1.6), e2r=8, vol=3.86)
-add('FM Growl', FM, MONO, register='bass', vol=3.39, b_wave='Saw', o2_wave='Saw', b_oct=-1, o2_oct=-1, fm=3.5, fmsrc='Osc1B',
-    e2d=6, e2s=9, ftype=LADDER, cut=4.4, res=3, fe1=2.5, e1d=6, e1s=2, drive=6, fosc=2)
+add('FM Growl', FM, MONO, register='bass', vol=3.39, b_wave='Saw', o2_wave='Saw', b_oct=-1, o2_oct=-1, fm=2.5, fmsrc='Osc1B',
+    e2d=6, e2s=9, ftype=LADDER, cut=4.4, res=3, fe1=2.5, e1d=6, e1s=2, drive=6, fosc=0.8)
 add('FM Keys', FM, fm=5, o2_oct=1, m1b=3, e2d=amp_fall(1.0), fe1=2, vol=3.65)
 add('Metallic FM', FM, det=0.72, fm=10, fmsrc='Osc1B', b_wave='Square', e2d=amp_fall(1.2), e2r=7, hp=3,
     cut=7.2, res=2, vol=3.89)
@@ -377,17 +377,17 @@ add('Sci-Fi Drone', FX, vol=3.14, b_wave='Saw', m1b=6, o2_wave='Pulse', m2=6, de
 family('Tessmar solo', 'melody')
 SOLO = layer(LEAD, bend=7, porta=-1.2)
 
-add('Mono Saw Solo', SOLO, b_wave='Saw', m1b=4, m2=0, cut=5.2, res=3, fe1=2.5, e1d=6.4, e1s=3)
+add('Mono Saw Solo', SOLO, b_wave='Saw', m1b=2.5, m2=0, cut=5.2, res=3, fe1=2.5, e1d=6.4, e1s=3)
 add('Portamento Bass', BASS, register='bass', b_wave='Saw', m1b=9, o2_wave='Square', m2=7, o2_oct=-2,
     porta=-3.2, cut=3.2, res=4, fe1=4, bend=7)
 add('Autobend Brass', BRASS, MONO, register='line', b_ab=0.1, o2_ab=0.1, abdir='Up', abtime=-3, m2=8, det=0.1,
     cut=3.8, fe1=3.5, bend=7)
 add('Cutting Lead', SOLO, b_wave='Pulse', b_pw=1.6, m1b=10, o2_wave='Saw', m2=7, det=0.06,
     hp=3, ftype=KORG, cut=6.4, res=4.5, drive=6, vol=2.61)
-add('Fat Unison', SOLO, b_wave='Saw', m1b=3.5, o2_wave='Saw', m2=3.5, det=0.2, b_oct=-1, o2_oct=0,
+add('Fat Unison', SOLO, b_wave='Saw', m1b=2.5, o2_wave='Saw', m2=2.5, det=0.2, b_oct=-1, o2_oct=0,
     cut=4.6, res=2.5, fe1=3, drive=5)
-add('Sync Solo', SOLO, b_wave='Saw', m1b=0, o2_wave='Saw', m2=4, sync=8, det=0.5,
-    detrange='Wide', o2_l1=0, fe1=0, cut=6.2, o2_ab=0.45, abtime=-2.6)
+add('Sync Solo', SOLO, ftype=ROLAND, b_wave='Saw', m1b=3, o2_wave='Saw', m2=6, sync=8, det=0.5,
+    detrange='Wide', o2_l1=0, fe1=0, cut=6.0, o2_ab=0.45, abtime=-2.6)
 add('Bite Bass', BASS, register='bass', b_wave='Saw', m1b=10, m2=0, ftype=KORG, fopt='On', cut=2.8, res=5.5,
     fe1=6, e1d=4.4, e1s=0.5, drive=8, bend=7)
 add('Rising Lead', SOLO, b_wave='Square', m1b=3.5, o2_wave='Saw', m2=2.5, o2_oct=1, det=-0.06,
