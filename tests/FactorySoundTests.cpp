@@ -42,13 +42,14 @@ TEST_P (FactorySound, OwnPhraseIsFiniteAtTheCommonLoudnessAndBelowTheTruePeakCei
     }
 }
 
-TEST (FactorySoundRegisters, EveryFactoryNameHasItsOwnRegister)
+TEST (FactorySoundRegisters, EveryNameIsListedAndMonoPatchesPlaySingleNotes)
 {
-    // A name the generator did not list would fall back to chords and be levelled on the wrong
-    // phrase; only the mono sounds are known to play lines, so a mono patch on chords is a slip.
+    // A name missing from the generator's list would be levelled on chords by default; a mono
+    // patch plays one note of a chord, so it belongs to a register of single notes.
     for (const auto& bank : Ovra::factoryBanks())
         for (const auto& patch : bank.patches)
         {
+            EXPECT_TRUE (OvraAudition::hasRegister (patch.name.trim())) << patch.name;
             const auto r = OvraAudition::registerOf (patch.name.trim());
             const bool mono = patch.values[(size_t) Ovra::ids()[Ovra::mono]] >= 0.5f;
             EXPECT_FALSE (mono && (r == OvraAudition::Register::chords || r == OvraAudition::Register::hits))

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace OvraAudition
@@ -396,6 +397,12 @@ namespace
 } // namespace
 
 //==============================================================================
+bool hasRegister (const juce::String& name)
+{
+    return std::any_of (std::begin (factoryRegisters), std::end (factoryRegisters),
+                        [&] (const RegisterRow& row) { return name == row.name; });
+}
+
 Register registerOf (const juce::String& name)
 {
     for (const auto& row : factoryRegisters)
@@ -584,16 +591,6 @@ double integratedLoudness (const juce::AudioBuffer<float>& stereo)
 
     ebur128_destroy (&state);
     return lufs;
-}
-
-float peak (const juce::AudioBuffer<float>& stereo)
-{
-    float m = 0.0f;
-
-    for (int ch = 0; ch < stereo.getNumChannels(); ++ch)
-        m = juce::jmax (m, stereo.getMagnitude (ch, 0, stereo.getNumSamples()));
-
-    return m;
 }
 
 Loudness phraseLoudness (const Ovra::Patch& patch, float trim)

@@ -50,6 +50,9 @@ enum class Register
     it does not know. */
 Register registerOf (const juce::String& name);
 
+/** True when the bank generator lists the name. */
+bool hasRegister (const juce::String& name);
+
 const char* registerName (Register r);
 
 /** The phrase a sound of this register is levelled on. */
@@ -76,9 +79,6 @@ Loudness loudness (const juce::AudioBuffer<float>& stereo);
 
 /** EBU R128 integrated loudness in LUFS; -HUGE_VAL for silence. */
 double integratedLoudness (const juce::AudioBuffer<float>& stereo);
-
-/** Largest |sample| over both channels. */
-float peak (const juce::AudioBuffer<float>& stereo);
 
 /** A patch played on its own phrase at its trim. */
 Loudness phraseLoudness (const Ovra::Patch& patch, float trim);
