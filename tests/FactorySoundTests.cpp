@@ -15,15 +15,24 @@ class FactorySound : public ::testing::TestWithParam<int>
 
 TEST_P (FactorySound, OwnPhraseIsFiniteAtTheCommonLoudnessAndBelowTheTruePeakCeiling)
 {
-    const auto& bank = Ovra::factoryBanks()[(size_t) GetParam()];
-    std::set<std::vector<float>> heard;   // a sound repeated in a bank is played once
+    // A sound is played once, in the first bank that holds it: the banks share most of theirs.
+    const auto soundOf = [] (const Ovra::Patch& patch)
+    {
+        std::vector<float> key (patch.values.begin(), patch.values.end());
+        key.push_back (patch.trim);
+        return key;
+    };
 
+    std::set<std::vector<float>> heard;
+    for (int b = 0; b < GetParam(); ++b)
+        for (const auto& patch : Ovra::factoryBanks()[(size_t) b].patches)
+            heard.insert (soundOf (patch));
+
+    const auto& bank = Ovra::factoryBanks()[(size_t) GetParam()];
     for (int k = 0; k < bank.patches.size(); ++k)
     {
         const auto& patch = bank.patches.getReference (k);
-        std::vector<float> key (patch.values.begin(), patch.values.end());
-        key.push_back (patch.trim);
-        if (! heard.insert (key).second)
+        if (! heard.insert (soundOf (patch)).second)
             continue;
 
         SCOPED_TRACE ((bank.name + " " + juce::String (k) + " " + patch.name).toStdString());
