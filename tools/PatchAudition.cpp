@@ -524,73 +524,57 @@ juce::AudioBuffer<float> render (const Ovra::Patch& patch, const Take& take, flo
     return out;
 }
 
+namespace
+{
+    /** EBU R128 integrated loudness, and the true peak when the mode asks for it. */
+    Loudness meter (const juce::AudioBuffer<float>& stereo, int mode)
+    {
+        const int channels = stereo.getNumChannels();
+        auto* state = ebur128_init ((unsigned) channels, (unsigned long) sampleRate, mode);
+        Loudness result { -HUGE_VAL, -HUGE_VAL };
+
+        if (state == nullptr)
+            return result;
+
+        constexpr int chunk = 4096;
+        std::vector<float> interleaved ((size_t) chunk * (size_t) channels);
+
+        for (int start = 0; start < stereo.getNumSamples(); start += chunk)
+        {
+            const int n = juce::jmin (chunk, stereo.getNumSamples() - start);
+
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < channels; ++ch)
+                    interleaved[(size_t) (i * channels + ch)] = stereo.getSample (ch, start + i);
+
+            ebur128_add_frames_float (state, interleaved.data(), (size_t) n);
+        }
+
+        if (ebur128_loudness_global (state, &result.lufs) != EBUR128_SUCCESS)
+            result.lufs = -HUGE_VAL;
+
+        if ((mode & EBUR128_MODE_TRUE_PEAK) == EBUR128_MODE_TRUE_PEAK)
+        {
+            double top = 0.0;
+            for (int ch = 0; ch < channels; ++ch)
+                if (double tp = 0.0; ebur128_true_peak (state, (unsigned) ch, &tp) == EBUR128_SUCCESS)
+                    top = juce::jmax (top, tp);
+            result.truePeakDb = toDb (top);
+        }
+
+        ebur128_destroy (&state);
+        return result;
+    }
+} // namespace
+
 Loudness loudness (const juce::AudioBuffer<float>& stereo)
 {
-    const int channels = stereo.getNumChannels();
-    auto* state = ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-    Loudness result { -HUGE_VAL, -HUGE_VAL };
-
-    if (state == nullptr)
-        return result;
-
-    constexpr int chunk = 4096;
-    std::vector<float> interleaved ((size_t) chunk * (size_t) channels);
-
-    for (int start = 0; start < stereo.getNumSamples(); start += chunk)
-    {
-        const int n = juce::jmin (chunk, stereo.getNumSamples() - start);
-
-        for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                interleaved[(size_t) (i * channels + ch)] = stereo.getSample (ch, start + i);
-
-        ebur128_add_frames_float (state, interleaved.data(), (size_t) n);
-    }
-
-    if (ebur128_loudness_global (state, &result.lufs) != EBUR128_SUCCESS)
-        result.lufs = -HUGE_VAL;
-
-    double top = 0.0;
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        double tp = 0.0;
-        if (ebur128_true_peak (state, (unsigned) ch, &tp) == EBUR128_SUCCESS)
-            top = juce::jmax (top, tp);
-    }
-    result.truePeakDb = toDb (top);
-
-    ebur128_destroy (&state);
-    return result;
+    return meter (stereo, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
 }
 
 double integratedLoudness (const juce::AudioBuffer<float>& stereo)
 {
-    const int channels = stereo.getNumChannels();
-    auto* state = ebur128_init ((unsigned) channels, (unsigned long) sampleRate, EBUR128_MODE_I);
-
-    if (state == nullptr)
-        return -HUGE_VAL;
-
-    constexpr int chunk = 4096;
-    std::vector<float> interleaved ((size_t) chunk * (size_t) channels);
-
-    for (int start = 0; start < stereo.getNumSamples(); start += chunk)
-    {
-        const int n = juce::jmin (chunk, stereo.getNumSamples() - start);
-
-        for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                interleaved[(size_t) (i * channels + ch)] = stereo.getSample (ch, start + i);
-
-        ebur128_add_frames_float (state, interleaved.data(), (size_t) n);
-    }
-
-    double lufs = -HUGE_VAL;
-    if (ebur128_loudness_global (state, &lufs) != EBUR128_SUCCESS)
-        lufs = -HUGE_VAL;
-
-    ebur128_destroy (&state);
-    return lufs;
+    return meter (stereo, EBUR128_MODE_I).lufs;
 }
 
 Loudness phraseLoudness (const Ovra::Patch& patch, float trim)
