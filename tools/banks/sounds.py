@@ -97,7 +97,7 @@ add('Hollow Bass', BASS, b_wave='Square', m1b=7, o2_wave='Triangle', m2=9, o2_oc
 # Leads: mono with glide, a touch of vibrato, the filter fairly open.
 family('Leads', 'melody')
 LEAD = layer(MONO, ROOM, VIBRATO, vol=4.7, ftype=LADDER, cut=6, res=2, fe1=1.5, e1a=0, e1d=6, e1s=6,
-            e2a=0, e2d=5, e2s=10, e2r=4.8, porta=-0.6, bend=2, drive=3)
+            e2a=0, e2d=5, e2s=10, e2r=amp_fall(0.02), porta=-0.6, bend=2, drive=3)
 
 add('Saw Lead', LEAD, b_wave='Saw', m1b=3, o2_wave='Saw', m2=3, det=0.08)
 add('Square Lead', LEAD, b_wave='Square', m1b=4, m2=0, cut=5.6, res=1, vol=3.03)

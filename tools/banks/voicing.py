@@ -98,7 +98,7 @@ def amp_rise(seconds):
 
 
 # Shortest fall after key-up, in seconds: anything quicker clicks, most of all on low notes.
-SHORTEST_KEY_UP_FALL = 0.012
+SHORTEST_KEY_UP_FALL = 0.015
 
 
 def sound(*layers, **changes):
