@@ -94,7 +94,10 @@ add('Hollow Bass', BASS, b_wave='Square', m1b=7, o2_wave='Triangle', m2=9, o2_oc
     hp=2.5, ftype=ROLAND, cut=4.6, res=4, fe1=1.5, e2d=6.6, e2s=5)
 
 # ---------------------------------------------------------------------------------------------
-# Leads: mono with glide, a touch of vibrato, the filter fairly open.
+# Leads: mono with glide, a touch of vibrato, the filter fairly open. The ladder's input saturates
+# and folds a bright wave back down the spectrum, worst high up: into the ladder the mixer stays
+# near 3 per oscillator. Hard sync resets on whole samples and folds at any level, so a synced
+# Osc2 stays under the plain saw.
 family('Leads', 'melody')
 LEAD = layer(MONO, ROOM, VIBRATO, vol=4.7, ftype=LADDER, cut=6, res=2, fe1=1.5, e1a=0, e1d=6, e1s=6,
             e2a=0, e2d=5, e2s=10, e2r=amp_fall(0.02), porta=-0.6, bend=2, drive=3)
@@ -132,7 +135,8 @@ add('Bender Lead', LEAD, b_wave='Saw', m1b=3, o2_wave='Square', m2=3, o2_oct=-1,
     o2_ab=0.12, abdir='Up', abtime=-3.2, cut=6.2, bend=12)
 
 # ---------------------------------------------------------------------------------------------
-# Pads: slow envelopes, detuned pairs, slow movement, a hall.
+# Pads: slow envelopes, detuned pairs, slow movement, a hall. The cutoff does not follow the key,
+# so it sits near the top of a pad's range (C6) and a two-pole slope keeps the low notes mellow.
 family('Pads', 'chords')
 PAD = layer(HALL, vol=3.9, voices=10, ftype=ROLAND, cut=5.6, res=1.5, e1a=7.2, e1d=8, e1s=5, e1r=8,
            e2a=7, e2d=8, e2s=9, e2r=7.6, det=0.1, m1b=8, m2=8, l2rate=-4.5)
@@ -193,7 +197,9 @@ add('Synth Strings', STRINGS, PHASER, b_wave='Pulse', b_pwm='LFO', b_pwmlfo='LFO
     l2rate=-2.6, o2_wave='Saw', ftype=LADDER, cut=6.2, res=2, vol=3.02)
 
 # ---------------------------------------------------------------------------------------------
-# Brass: saws with a filter that swells open in the first fifth of a second.
+# Brass: saws with a filter that swells open in the first fifth of a second, far enough to let
+# the upper register speak. Two saws a few cents apart beat where the filter passes only the
+# fundamental; a section keeps Osc2 lower in the mix, a soft horn plays one saw.
 family('Brass', 'chords')
 BRASS = layer(ROOM, vol=4.2, voices=8, b_wave='Saw', o2_wave='Saw', m1b=9, m2=7, det=0.06, ftype=LADDER,
              cut=4.3, res=1, fe1=3.5, e1a=5.2, e1d=6.2, e1s=5, e1r=5.5, e2a=3.6, e2d=6, e2s=9,
@@ -213,7 +219,8 @@ add('Tuba', BRASS, MONO, register='bass', b_oct=-1, o2_oct=-2, m2=5, ftype=KORG,
     drive=4)
 
 # ---------------------------------------------------------------------------------------------
-# Keys: struck, decaying, with the filter following Env1 down.
+# Keys: struck, decaying, with the filter following Env1 down. Decays are given by the time a
+# note takes to fall 20 dB.
 family('Keys', 'chords')
 KEYS = layer(ROOM, voices=10, e1a=0, e1d=7.2, e1s=0, e1r=6, e2a=0, e2d=amp_fall(1.0), e2s=0, e2r=5.6,
             ftype=ROLAND, cut=4.8, res=0.5, fe1=3)
@@ -239,7 +246,7 @@ add('Celesta', KEYS, b_wave='Triangle', b_oct=1, o2_wave='Triangle', o2_oct=2, m
     fm=3, hp=3, cut=8.6, e2d=amp_fall(1.0), e2r=6.8, rvmix=-2.4, vol=3.7)
 
 # ---------------------------------------------------------------------------------------------
-# Plucks: no sustain, the filter snapping shut.
+# Plucks: no sustain, the filter snapping shut on the attack while the string rings on.
 family('Plucks', 'chords')
 PLUCK = layer(ROOM, voices=10, e1a=0, e1d=6.2, e1s=0, e1r=5, e2a=0, e2d=amp_fall(0.6), e2s=0, e2r=6.2,
              ftype=LADDER, cut=4.6, res=2, fe1=4)
@@ -309,7 +316,9 @@ add('Sync Bells', SYNC, BELL_TONE, sync=0, b_oct=2, o2_oct=1, det=0.3785, o2_wav
     m1b=0, fm=5, e2d=amp_fall(1.2), e2s=0, e2r=7.4, cut=8.4, ftype=ROLAND, rvmix=-2.4, vol=3.62)
 
 # ---------------------------------------------------------------------------------------------
-# Bells: ring modulation and inharmonic Osc2, long decays, a hall.
+# Bells: ring modulation and inharmonic Osc2, long decays, a hall. With Osc2 more than an octave
+# above Osc1B both ring products lie above the key that Osc1B sounds; Ring Bell and Church Bell
+# keep a hum below it.
 family('Bells', 'chords')
 BELL = layer(HALL, voices=12, b_wave='Triangle', m1b=4, o2_wave='Triangle', m2=0, mring=8,
             ringsrc='Osc1B', detrange='Wide', ftype=ROLAND, cut=8.4, res=0, hp=2.5,
