@@ -389,8 +389,8 @@ SOLO = layer(LEAD, bend=7, porta=-1.2)
 add('Mono Saw Solo', SOLO, b_wave='Saw', m1b=2.5, m2=0, cut=5.2, res=3, fe1=2.5, e1d=6.4, e1s=3)
 add('Portamento Bass', BASS, register='bass', b_wave='Saw', m1b=9, o2_wave='Square', m2=7, o2_oct=-2,
     porta=-3.2, cut=3.2, res=4, fe1=4, bend=7)
-add('Autobend Brass', BRASS, MONO, register='line', b_ab=0.1, o2_ab=0.1, abdir='Up', abtime=-3, m2=8, det=0.1,
-    cut=3.8, fe1=3.5, bend=7)
+add('Autobend Brass', BRASS, MONO, register='line', b_ab=0.1, o2_ab=0.1, abdir='Up', abtime=-3, m2=5, det=0.1,
+    cut=4.8, fe1=3, bend=7)
 add('Cutting Lead', SOLO, b_wave='Pulse', b_pw=1.6, m1b=10, o2_wave='Saw', m2=7, det=0.06,
     hp=3, ftype=KORG, cut=6.4, res=4.5, drive=6, vol=2.61)
 add('Fat Unison', SOLO, b_wave='Saw', m1b=2.5, o2_wave='Saw', m2=2.5, det=0.2, b_oct=-1, o2_oct=0,
