@@ -175,8 +175,14 @@ TEST (FactoryBanks, ContentKeepsToTheFormat)
 {
     std::map<juce::String, std::set<float>> trimsOfName;
 
-    for (const auto& bank : factoryBanks())
+    // Each bank's trims keep to a range of their own.
+    const std::pair<float, float> trimRanges[] = { { 0.6547f, 38.2508f }, { 0.8514f, 11.4542f },
+                                                   { 0.9796f, 38.2508f }, { 0.6547f, 38.2508f } };
+    ASSERT_EQ (factoryBanks().size(), std::size (trimRanges));
+
+    for (size_t b = 0; b < factoryBanks().size(); ++b)
     {
+        const auto& bank = factoryBanks()[b];
         for (const auto& p : bank.patches)
         {
             SCOPED_TRACE ((bank.name + ": " + p.name).toStdString());
@@ -201,8 +207,8 @@ TEST (FactoryBanks, ContentKeepsToTheFormat)
                 }
             }
 
-            EXPECT_GE (p.trim, 0.6547f);
-            EXPECT_LE (p.trim, 38.2508f);
+            EXPECT_GE (p.trim, trimRanges[b].first);
+            EXPECT_LE (p.trim, trimRanges[b].second);
             trimsOfName[p.name].insert (p.trim);
         }
     }

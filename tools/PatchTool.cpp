@@ -20,33 +20,31 @@ namespace
 {
 
 using OvraAudition::Measures;
+using OvraAudition::Register;
 
 struct BankFile
 {
     const char* name;
     const char* csv;
     const char* trims;
+    float lowestTrim, highestTrim;   // the range every trim of the bank must lie in
 };
 
 // Bank numbers on the command line and in file names are positions in this table, from 1.
 const BankFile bankFiles[] = {
-    { "Default", "bank1_Default.csv", "trims_Default.txt" },
-    { "Tessmar", "bank2_Tessmar.csv", "trims_Tessmar.txt" },
-    { "Hx", "bank3_Hx.csv", "trims_Hx.txt" },
-    { "More patches", "bank4_Patches.csv", "trims_Patches.txt" },
+    { "Default", "bank1_Default.csv", "trims_Default.txt", 0.6547f, 38.2508f },
+    { "Tessmar", "bank2_Tessmar.csv", "trims_Tessmar.txt", 0.8514f, 11.4542f },
+    { "Hx", "bank3_Hx.csv", "trims_Hx.txt", 0.9796f, 38.2508f },
+    { "More patches", "bank4_Patches.csv", "trims_Patches.txt", 0.6547f, 38.2508f },
 };
 
 constexpr int numBanks = (int) std::size (bankFiles);
 
-// Trims outside these are worth a look, though the engine accepts 0.05..50.
-constexpr float usualTrimLow = 0.6547f, usualTrimHigh = 38.2508f;
 constexpr float lowestTrim = 0.05f, highestTrim = 50.0f;
 constexpr double groupSpreadDb = 1.5;
-constexpr double chordToleranceDb = 1.0;
-constexpr double silentLufs = -70.0;
-constexpr float peakCeilingDb = -1.0f;
+constexpr double phraseToleranceDb = 1.0;
 constexpr int correctionPasses = 2;
-constexpr int workers = 2;
+int workers = 2;
 
 struct LoadedBank
 {
@@ -158,7 +156,8 @@ int measureCommand (const juce::File& assets, const juce::StringArray& args)
     const juce::File wavDir = wavOption.isNotEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (wavOption)
                                                      : juce::File();
 
-    std::printf ("bank\tindex\tname\ttrim\tLUFS\tchordLUFS\tpeakdBFS\tcentroid36Hz\tcentroid72Hz\tattackMs\tdecayMs\treleaseMs\n");
+    std::printf ("bank\tindex\tname\tregister\ttrim\tLUFS\ttruePeakdBTP\trangeLUFS\trangeSpan\tattackMs\tringMs"
+                 "\tkeyUpFallMs\tkeyUpHfJumpdB\tswingdB\toffHarmonicdB\trangeOffHarmonicdB\tharmonicByDesign\tlowestPartial\tinharmonicdB\n");
     std::fflush (stdout);
 
     // Lines go out in patch order as soon as every earlier one is done.
@@ -172,13 +171,14 @@ int measureCommand (const juce::File& assets, const juce::StringArray& args)
     parallelFor ((int) chosen.size(), [&] (int k)
     {
         const auto& c = chosen[(size_t) k];
-        const auto m = OvraAudition::measure (*c.patch, c.patch->trim);
+        const auto reg = OvraAudition::registerOf (c.patch->name.trim());
+        const auto m = OvraAudition::measure (*c.patch, c.patch->trim, reg);
 
         bool wrote = true;
         if (wavDir != juce::File())
         {
             const auto file = wavDir.getChildFile (fileStem (c.bank, c.index, c.patch->name) + ".wav");
-            wrote = OvraAudition::writeWav (file, OvraAudition::render (*c.patch, OvraAudition::phrase(), c.patch->trim));
+            wrote = OvraAudition::writeWav (file, OvraAudition::render (*c.patch, OvraAudition::phrase (reg), c.patch->trim));
         }
 
         const std::lock_guard<std::mutex> lock (printing);
@@ -190,10 +190,20 @@ int measureCommand (const juce::File& assets, const juce::StringArray& args)
         {
             const auto& p = chosen[printed];
             const auto& r = results[printed];
-            std::printf ("%d\t%d\t%s\t%.4f\t%.2f\t%.2f\t%.2f\t%.0f\t%.0f\t%.0f\t%.0f\t%.0f\n",
-                         p.bank, p.index, p.patch->name.toRawUTF8(), (double) p.patch->trim,
-                         r.loudness, r.chordLoudness, (double) r.peakDb,
-                         r.centroidLowHz, r.centroidHighHz, r.attackMs, r.decayMs, r.releaseMs);
+            juce::StringArray range, folding;
+            for (auto l : r.rangeLufs)
+                range.add (juce::String (l, 1));
+            for (auto l : r.rangeOffHarmonicDb)
+                folding.add (juce::String (l, 1));
+
+            std::printf ("%d\t%d\t%s\t%s\t%.4f\t%.2f\t%.2f\t%s\t%.1f\t%.0f\t%.0f\t%.1f\t%.1f\t%.1f\t%.1f\t%s\t%d\t%.3f\t%.1f\n",
+                         p.bank, p.index, p.patch->name.toRawUTF8(),
+                         OvraAudition::registerName (OvraAudition::registerOf (p.patch->name.trim())),
+                         (double) p.patch->trim, r.phrase.lufs, r.phrase.truePeakDb,
+                         range.joinIntoString (",").toRawUTF8(), r.rangeSpan, r.attackMs, r.ringMs,
+                         r.keyUpFallMs, r.keyUpHfJumpDb, r.swingDb, r.offHarmonicDb,
+                         folding.joinIntoString (",").toRawUTF8(),
+                         OvraAudition::harmonicByDesign (*p.patch) ? 1 : 0, r.lowestPartial, r.inharmonicDb);
         }
 
         std::fflush (stdout);
@@ -205,6 +215,37 @@ int measureCommand (const juce::File& assets, const juce::StringArray& args)
         std::fprintf (stderr, "some WAV files could not be written to %s\n", wavDir.getFullPathName().toRawUTF8());
 
     return wavFailed ? 1 : 0;
+}
+
+//==============================================================================
+int foldingCommand (const juce::File& assets, const juce::StringArray& args)
+{
+    const auto banks = loadBanks (assets);
+    const int bank = optionValue (args, "--bank").getIntValue();
+    const int index = optionValue (args, "--patch").getIntValue();
+    const int note = optionValue (args, "--note").getIntValue();
+
+    if (! juce::isPositiveAndBelow (bank - 1, numBanks) || ! juce::isPositiveAndBelow (index, banks[(size_t) bank - 1].bank.patches.size())
+        || ! juce::isPositiveAndBelow (note, 128))
+    {
+        std::fprintf (stderr, "folding needs --bank N, --patch K of that bank and --note 0..127\n");
+        return 1;
+    }
+
+    const auto& patch = banks[(size_t) bank - 1].bank.patches.getReference (index);
+    std::printf ("%s at note %d: strongest peaks off its partials\n", patch.name.toRawUTF8(), note);
+    const auto peaks = OvraAudition::strongestOffHarmonic (patch, note, patch.trim, 100000);
+    for (size_t k = 0; k < juce::jmin ((size_t) 12, peaks.size()); ++k)
+        std::printf ("%9.1f Hz  %6.1f dB\n", peaks[k].hz, peaks[k].levelDb);
+
+    // Where the rest lies: the peaks' energy by octave band.
+    double bands[12] = {};
+    for (const auto& p : peaks)
+        bands[juce::jlimit (0, 11, (int) std::floor (std::log2 (p.hz / 20.0)))] += std::pow (10.0, p.levelDb / 10.0);
+    for (int b = 0; b < 12; ++b)
+        if (bands[b] > 0.0)
+            std::printf ("from %6.0f Hz: %6.1f dB\n", 20.0 * std::pow (2.0, b), 10.0 * std::log10 (bands[b]));
+    return 0;
 }
 
 //==============================================================================
@@ -236,7 +277,8 @@ int wavCommand (const juce::File& assets, const juce::StringArray& args)
     const auto& patch = patches.getReference (index);
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (outName);
 
-    if (! OvraAudition::writeWav (file, OvraAudition::render (patch, OvraAudition::phrase(), patch.trim)))
+    const auto& take = OvraAudition::phrase (OvraAudition::registerOf (patch.name.trim()));
+    if (! OvraAudition::writeWav (file, OvraAudition::render (patch, take, patch.trim)))
     {
         std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
         return 1;
@@ -256,12 +298,8 @@ struct TrimGroup
     bool silent = false;
 };
 
-/** Phrase and chord of every value set, heard at its final trim. */
-struct FinalRenders
-{
-    std::vector<double> phraseLufs, chordLufs;
-    std::vector<float> peakDb;
-};
+/** Every value set's own phrase, heard at its final trim. */
+using FinalRenders = std::vector<OvraAudition::Loudness>;
 
 /** Every patch of an assets folder on its way to a trim. Identical patches share one value set,
     so each sound is rendered once however often the banks carry it. */
@@ -306,7 +344,7 @@ struct TrimRun
         std::vector<double> lufs (sets.size());
         parallelFor ((int) sets.size(), [&] (int s)
         {
-            lufs[(size_t) s] = OvraAudition::integratedLoudness (OvraAudition::render (*sets[(size_t) s], OvraAudition::phrase(), trims[(size_t) s]));
+            lufs[(size_t) s] = OvraAudition::phraseLoudness (*sets[(size_t) s], trims[(size_t) s]).lufs;
         });
         return lufs;
     }
@@ -325,7 +363,7 @@ struct TrimRun
         std::vector<double> loud (quiet.size());
         parallelFor ((int) quiet.size(), [&] (int q)
         {
-            loud[(size_t) q] = OvraAudition::integratedLoudness (OvraAudition::render (*sets[(size_t) quiet[(size_t) q]], OvraAudition::phrase(), highestTrim));
+            loud[(size_t) q] = OvraAudition::phraseLoudness (*sets[(size_t) quiet[(size_t) q]], highestTrim).lufs;
         });
 
         for (size_t q = 0; q < quiet.size(); ++q)
@@ -419,17 +457,11 @@ struct TrimRun
     FinalRenders renderFinal() const
     {
         const auto trims = setTrims();
-        FinalRenders heard { std::vector<double> (sets.size()), std::vector<double> (sets.size()),
-                             std::vector<float> (sets.size()) };
+        FinalRenders heard (sets.size());
 
         parallelFor ((int) sets.size(), [&] (int s)
         {
-            const auto& patch = *sets[(size_t) s];
-            const auto trim = trims[(size_t) s];
-            const auto played = OvraAudition::render (patch, OvraAudition::phrase(), trim);
-            heard.phraseLufs[(size_t) s] = OvraAudition::integratedLoudness (played);
-            heard.peakDb[(size_t) s] = 20.0f * std::log10 (OvraAudition::peak (played));
-            heard.chordLufs[(size_t) s] = OvraAudition::integratedLoudness (OvraAudition::render (patch, OvraAudition::middleCChord(), trim));
+            heard[(size_t) s] = OvraAudition::phraseLoudness (*sets[(size_t) s], trims[(size_t) s]);
         });
 
         return heard;
@@ -469,34 +501,36 @@ struct TrimRun
     void report (const FinalRenders& heard) const
     {
         std::vector<double> loudnessAfter;
-        float trimLow = highestTrim, trimHigh = lowestTrim;
+        std::vector<float> trimLow ((size_t) numBanks, highestTrim), trimHigh ((size_t) numBanks, lowestTrim);
 
         for (size_t i = 0; i < patches.size(); ++i)
         {
             const auto s = (size_t) setOf[i];
             const auto& g = groups[(size_t) groupOf[i]];
-            const auto chord = heard.chordLufs[s];
-            trimLow = juce::jmin (trimLow, g.trim);
-            trimHigh = juce::jmax (trimHigh, g.trim);
-            loudnessAfter.push_back (heard.phraseLufs[s]);
+            const auto& bank = bankFiles[patches[i].bank - 1];
+            const auto b = (size_t) patches[i].bank - 1;
+            trimLow[b] = juce::jmin (trimLow[b], g.trim);
+            trimHigh[b] = juce::jmax (trimHigh[b], g.trim);
+            loudnessAfter.push_back (heard[s].lufs);
 
             if (g.silent)
                 std::printf ("%s: silent on the phrase even at trim %.0f; trim left at 1\n", label (i).toRawUTF8(), (double) highestTrim);
-            if (g.trim < usualTrimLow || g.trim > usualTrimHigh)
-                std::printf ("%s: trim %.4f outside %.4f..%.4f\n", label (i).toRawUTF8(), (double) g.trim, (double) usualTrimLow, (double) usualTrimHigh);
-            if (heard.peakDb[s] > peakCeilingDb)
-                std::printf ("%s: phrase peak %.2f dBFS\n", label (i).toRawUTF8(), (double) heard.peakDb[s]);
-            if (chord < silentLufs)
-                std::printf ("%s: silent on the chord (%.1f LUFS)\n", label (i).toRawUTF8(), chord);
-            else if (std::abs (chord - target) > chordToleranceDb)
-                std::printf ("%s: chord %.2f LUFS, %+.2f dB from the target\n", label (i).toRawUTF8(), chord, chord - target);
+            if (g.trim < bank.lowestTrim || g.trim > bank.highestTrim)
+                std::printf ("%s: trim %.4f outside the bank's %.4f..%.4f\n", label (i).toRawUTF8(), (double) g.trim,
+                             (double) bank.lowestTrim, (double) bank.highestTrim);
+            if (heard[s].truePeakDb >= OvraAudition::truePeakCeilingDb)
+                std::printf ("%s: true peak %.2f dBTP\n", label (i).toRawUTF8(), heard[s].truePeakDb);
+            if (std::abs (heard[s].lufs - target) > phraseToleranceDb)
+                std::printf ("%s: %.2f LUFS on its phrase, %+.2f dB from the target\n", label (i).toRawUTF8(), heard[s].lufs, heard[s].lufs - target);
         }
 
         std::sort (loudnessAfter.begin(), loudnessAfter.end());
         std::printf ("phrase loudness after trim: lowest %.2f, median %.2f, highest %.2f LUFS (target %.2f)\n",
                      loudnessAfter.front(), loudnessAfter[loudnessAfter.size() / 2], loudnessAfter.back(), target);
-        std::printf ("trims: %.4f .. %.4f over %d patches, %d groups\n",
-                     (double) trimLow, (double) trimHigh, (int) patches.size(), (int) groups.size());
+        for (int b = 0; b < numBanks; ++b)
+            if (banks[(size_t) b].present)
+                std::printf ("trims of %s: %.4f .. %.4f\n", bankFiles[b].name, (double) trimLow[(size_t) b], (double) trimHigh[(size_t) b]);
+        std::printf ("%d patches, %d trim groups\n", (int) patches.size(), (int) groups.size());
     }
 
     JUCE_DECLARE_NON_COPYABLE (TrimRun)
@@ -536,7 +570,9 @@ void printUsage()
                   "  ovra_patch_tool measure <assetsDir> [--bank N] [--patch K] [--wav outDir]\n"
                   "  ovra_patch_tool trim <assetsDir> [--target <LUFS>]   (default: the factory target)\n"
                   "  ovra_patch_tool wav <assetsDir> --bank N --patch K <out.wav>\n"
-                  "banks are numbered from 1 as in their file names, patches from 0 as programs\n");
+                  "  ovra_patch_tool folding <assetsDir> --bank N --patch K --note M\n"
+                  "banks are numbered from 1 as in their file names, patches from 0 as programs;\n"
+                  "--jobs N renders on N threads (default 2)\n");
 }
 
 } // namespace
@@ -556,6 +592,9 @@ int main (int argc, char* argv[])
         return 1;
     }
 
+    if (const auto jobs = optionValue (args, "--jobs"); jobs.isNotEmpty())
+        workers = juce::jlimit (1, 8, jobs.getIntValue());
+
     const auto assets = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
     if (! assets.isDirectory())
     {
@@ -569,6 +608,8 @@ int main (int argc, char* argv[])
         return trimCommand (assets, args);
     if (args[0] == "wav")
         return wavCommand (assets, args);
+    if (args[0] == "folding")
+        return foldingCommand (assets, args);
 
     printUsage();
     return 1;

@@ -1,6 +1,8 @@
 # Ovra — short names for the panel's controls and the starting point every factory sound is
 # designed from. A sound is this base plus the controls it changes.
 # SPDX-License-Identifier: GPL-3.0-or-later
+import math
+
 from params import BY_NAME
 
 # Short name -> panel control, in panel order.
@@ -46,7 +48,10 @@ assert set(CONTROLS.values()) == set(BY_NAME), 'every control has exactly one sh
 # Filter types by what they sound like.
 KORG, ROLAND, LADDER = 'Type 3 (Korg)', 'Type 2 (Roland)', 'Type 1 (Ladder)'
 
-# Envelope knob -> seconds: 10^(0.4x - 3). 5 is 0.1 s, 7.5 is 1 s, 10 is 10 s.
+# Envelope knob -> seconds: 10^(0.4x - 3). 5 is 0.1 s, 7.5 is 1 s, 10 is 10 s. That time is when
+# the envelope's decay or release has fallen to a thousandth, but the amplifier follows the
+# envelope squared: what a player hears falls 20 dB in a sixth of it. Env2's times are therefore
+# set with amp_fall, by the time the sound takes to fall 20 dB.
 # Rate knob -> hertz: 440 * 2^(x - 5). LFO -1.5 is about 5 Hz, -4 about 0.9 Hz.
 
 # A neutral voice: one saw through an open ladder, nothing modulated, effects dry. The panel
@@ -69,13 +74,31 @@ BASE = dict(
     m1a=0, m1b=8, m2=0, mring=0, mnoise=0,
     hp=0,
     e1trig='Key', e1a=0, e1d=6, e1s=5, e1r=5,
-    e2a=0, e2d=5, e2s=10, e2r=4.5,
+    e2a=0, e2d=5, e2s=10, e2r=5,
     cut=8, res=1, fe1=0, fe1pol='Positive', fe2=0, fe2pol='Positive', fl1=0, fl2=0, fosc=0,
     foscsrc='Osc1B', ftype=LADDER, fopt='Off',
     drive=1.7, vol=7.05,
     fzrate=-5.72, fztone=3.43434, fzmix=-5,
     rvsize=5, rvwidth=7, rvdamp=5, rvmix=-4.2,
 )
+
+
+def amp_fall(seconds):
+    """The Env2 decay or release knob whose note falls 20 dB in this many seconds: the level
+    need only fall by the square root of 10, which exp(-6.9 t / T) does at t = T ln 10 / 13.8."""
+    envelope_time = seconds * 13.8 / math.log(10)
+    return round((math.log10(envelope_time) + 3) / 0.4, 3)
+
+
+def amp_rise(seconds):
+    """The Env2 attack knob whose note reaches 3 dB below full in this many seconds: the linear
+    attack ramp, squared, reaches 10^(-3/20) at 0.84 of the ramp."""
+    ramp = seconds / math.sqrt(10 ** (-3 / 20))
+    return round((math.log10(ramp) + 3) / 0.4, 3)
+
+
+# Shortest fall after key-up, in seconds: anything quicker clicks, most of all on low notes.
+SHORTEST_KEY_UP_FALL = 0.015
 
 
 def sound(*layers, **changes):
@@ -85,4 +108,5 @@ def sound(*layers, **changes):
         for key, value in layer.items():
             assert key in CONTROLS, f'unknown control {key!r}'
             merged[key] = value
+    assert merged['e2r'] >= amp_fall(SHORTEST_KEY_UP_FALL), f'release {merged["e2r"]} clicks at key-up'
     return merged
