@@ -310,7 +310,7 @@ namespace
         if (value (p, Ovra::mixerOsc1A) > 0.0f || fmFrom1A)
             bases.push_back (value (p, Ovra::osc1A32) > 0.0f ? f / 4 : value (p, Ovra::osc1A16) > 0.0f ? f / 2 : f);
 
-        const double f1B = f * std::pow (2.0, (double) Ovra::roundHalfAway (value (p, Ovra::osc1BOctave)));
+        const double f1B = f * std::pow (2.0, (double) std::round (value (p, Ovra::osc1BOctave)));
         bases.push_back (f1B);
 
         double detune = value (p, Ovra::osc2Detune);
@@ -319,7 +319,7 @@ namespace
         if (isItem (p, Ovra::osc2DetuneFreeNote, 1))
             detune = std::round (detune * 12.0) / 12.0;
 
-        const double f2 = f * std::pow (2.0, (double) Ovra::roundHalfAway (value (p, Ovra::osc2Octave)) + detune);
+        const double f2 = f * std::pow (2.0, (double) std::round (value (p, Ovra::osc2Octave)) + detune);
         const bool synced = value (p, Ovra::osc2Sync) > 0.0f;
         if (! synced)
             bases.push_back (f2);
