@@ -997,7 +997,14 @@ void PatchDisplay::renameChosen (int result, const juce::String& newName, int pr
 
 void PatchDisplay::showError (const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Ovra", message);
+    // Like a menu, the box may leave a piece of itself painted over the panel as it closes.
+    juce::Component::SafePointer<PatchDisplay> display (this);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Ovra", message, {}, nullptr,
+                                            juce::ModalCallbackFunction::create ([display] (int)
+                                            {
+                                                if (display != nullptr)
+                                                    repaintWindowOf (*display);
+                                            }));
 }
 
 //==============================================================================
