@@ -644,6 +644,18 @@ void runMessages (int milliseconds)
             juce::Thread::sleep (2);
 }
 
+/** Deletes a host's editor once every message already pending has run. JUCE's host-side window
+    for the plug-in's view queues a call to itself when its client window is configured, and
+    would run it after the window is gone if it were still waiting. */
+void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+
+    editor.reset();
+}
+
 /** Renders blocks on a thread of its own, as a host's audio thread does, until destroyed. */
 class AudioThread
 {
@@ -694,7 +706,7 @@ TEST_F (HostPlay, EditorOpensAt1000x400AndClosesAgain)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getWidth(), 1000);
         EXPECT_EQ (editor->getHeight(), 400);
-        editor.reset();
+        closeEditor (editor);
         runMessages (50);
     }
 }
@@ -733,7 +745,7 @@ TEST_F (HostPlay, EditorWindowOpensResizesAndClosesWhileAudioRuns)
             EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), given) << "asked " << asked.toString();
         }
 
-        editor.reset();
+        closeEditor (editor);
         runMessages (100);
     }
 
@@ -832,6 +844,6 @@ TEST_F (HostPlay, AutomationWithTheEditorOpenCostsTheAudioThreadNoAllocationOrWr
     // run; a message posted per change would add three locks to every block.
     EXPECT_LE (open.locks, closed.locks + (numBlocks - 20) / 2);
 
-    editor.reset();
+    closeEditor (editor);
     runMessages (100);
 }
