@@ -2,8 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Params.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace Ovra
 {
@@ -213,11 +218,144 @@ int indexOfId (const juce::String& id)
     return -1;
 }
 
+namespace
+{
+    bool isSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+    bool startsWithWord (std::string_view s, std::string_view lowerCaseWord) noexcept
+    {
+        if (s.size() < lowerCaseWord.size())
+            return false;
+
+        for (size_t k = 0; k < lowerCaseWord.size(); ++k)
+            if ((s[k] | 0x20) != lowerCaseWord[k])
+                return false;
+
+        return true;
+    }
+
+    std::string_view utf8View (const juce::String& text) noexcept
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    /** Digits read into a saturating count, so no length of text overflows it. */
+    std::int64_t addDigit (std::int64_t n, char digit) noexcept
+    {
+        constexpr std::int64_t limit = (std::int64_t) 1 << 40;
+        return n >= limit ? limit : n * 10 + (digit - '0');
+    }
+} // namespace
+
+double readNumber (const juce::String& text)
+{
+    const auto s = utf8View (text);
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    size_t i = 0;
+    while (i < s.size() && isSpace (s[i]))
+        ++i;
+
+    const size_t signAt = i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        ++i;
+
+    if (startsWithWord (s.substr (i), "nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    if (startsWithWord (s.substr (i), "inf"))
+        return negative ? -inf : inf;
+
+    // The mantissa, and where its first non-zero digit stands relative to the point.
+    size_t end = i;
+    bool point = false, anyDigit = false, nonZero = false;
+    std::int64_t leadingPlace = 0;   // digits before the point, or minus the zeros after it
+
+    for (; end < s.size(); ++end)
+    {
+        const char c = s[end];
+
+        if (c == '.' && ! point)
+        {
+            point = true;
+            continue;
+        }
+
+        if (! isDigit (c))
+            break;
+
+        anyDigit = true;
+        if (c != '0')
+            nonZero = true;
+
+        if (! point && nonZero)
+            leadingPlace = std::min<std::int64_t> (leadingPlace + 1, (std::int64_t) 1 << 40);
+        else if (point && ! nonZero)
+            leadingPlace = std::max<std::int64_t> (leadingPlace - 1, -((std::int64_t) 1 << 40));
+    }
+
+    if (! anyDigit)
+        return 0.0;
+
+    // An exponent counts only with at least one digit.
+    std::int64_t exponent = 0;
+    if (end < s.size() && (s[end] == 'e' || s[end] == 'E'))
+    {
+        size_t j = end + 1;
+        const bool negativeExponent = j < s.size() && s[j] == '-';
+        if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+            ++j;
+
+        if (j < s.size() && isDigit (s[j]))
+        {
+            for (; j < s.size() && isDigit (s[j]); ++j)
+                exponent = addDigit (exponent, s[j]);
+
+            exponent = negativeExponent ? -exponent : exponent;
+            end = j;
+        }
+    }
+
+    // from_chars takes a "-" but no "+"; it reads the span whole, correctly rounded, in any locale.
+    const size_t from = negative ? signAt : i;
+    double v = 0.0;
+    const auto error = std::from_chars (s.data() + from, s.data() + end, v).ec;
+
+    if (error == std::errc::result_out_of_range)
+    {
+        const bool tooLarge = nonZero && leadingPlace + exponent > 0;
+        v = tooLarge ? inf : 0.0;
+        return negative ? -v : v;
+    }
+
+    return error == std::errc() ? v : 0.0;
+}
+
 double readFiniteNumber (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    const double v = juce::CharacterFunctions::readDoubleValue (p);
+    const double v = readNumber (text);
     return std::isfinite (v) ? v : 0.0;
+}
+
+int readLeadingInt (const juce::String& text)
+{
+    const auto s = utf8View (text);
+
+    size_t i = 0;
+    while (i < s.size() && isSpace (s[i]))
+        ++i;
+
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative)
+        ++i;
+
+    std::int64_t n = 0;
+    for (; i < s.size() && isDigit (s[i]); ++i)
+        n = addDigit (n, s[i]);
+
+    return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), negative ? -n : n);
 }
 
 juce::String valueToText (int row, float value, int /*maximumLength*/)

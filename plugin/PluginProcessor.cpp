@@ -75,7 +75,7 @@ void OvraProcessor::changeProgramName (int index, const juce::String& newName)
         return;
 
     // Commas would split the name when the bank travels as rows.
-    patches.getReference (index).name = trimmed.replaceCharacter (',', ' ').substring (0, 40);
+    patches.getReference (index).name = Ovra::keptName (trimmed.replaceCharacter (',', ' '));
     factoryBank = -1;
     notifyProgramChanged (*this);
 }

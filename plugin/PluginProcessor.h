@@ -76,10 +76,6 @@ public:
         bank takes the file's name. */
     bool saveBankFile (const juce::File& file);
 
-    /** A restored "bankData" keeps at most this many patches, and a longer text is refused. */
-    static constexpr int maxBankRows = 4096;
-    static constexpr int maxBankDataChars = 4 * 1024 * 1024;
-
     /** The raw value of a table row, in panel units; safe on any thread. */
     float rawValue (int row) const noexcept { return rawParams[(size_t) row]->load(); }
 

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Banks.h"
 
-#include "XmlGuard.h"
+#include "OutsideXml.h"
 
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -16,6 +17,21 @@ namespace
     const char* const damagedText = "The preset file is damaged.";
     const char* const otherPluginText = "This preset is for a different plugin: none of its parameters are Ovra's.";
     const char* const unreadableText = "Could not read the file.";
+
+    bool spelledOut (const juce::String& text)
+    {
+        const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto first = s.find_first_not_of (" \t\n\v\f\r+-");
+        return first != std::string_view::npos && std::isalpha ((unsigned char) s[first]);
+    }
+
+    /** A "val" narrowed to a float, so a number beyond a float's range becomes an infinity that
+        the row's limits then hold. "nan" and "inf" spelled out read as 0. */
+    float valText (const juce::String& text)
+    {
+        const double v = readNumber (text);
+        return std::isnan (v) || (std::isinf (v) && spelledOut (text)) ? 0.0f : (float) v;
+    }
 
     bool tagIs (const juce::XmlElement& e, const char* tag)
     {
@@ -82,7 +98,7 @@ namespace
     Patch fromPresetXml (const juce::XmlElement& preset)
     {
         Patch patch;
-        patch.name = preset.hasAttribute ("name") ? preset.getStringAttribute ("name").replaceCharacter (',', ' ').trim()
+        patch.name = preset.hasAttribute ("name") ? keptName (preset.getStringAttribute ("name").replaceCharacter (',', ' ').trim())
                                                   : juce::String ("Untitled");
 
         for (auto* param : preset.getChildIterator())
@@ -96,7 +112,7 @@ namespace
             if (row < 0 || ! text.containsAnyOf ("0123456789"))
                 continue;
 
-            patch.values[(size_t) row] = storedValue (row, readFloatField (text));
+            patch.values[(size_t) row] = storedValue (row, valText (text));
         }
 
         return patch;
@@ -139,6 +155,11 @@ namespace
     }
 } // namespace
 
+juce::String tooLargeBankText()
+{
+    return "This bank has more patches than Ovra can keep (" + juce::String (maxBankPatches) + ").";
+}
+
 bool savePresetXml (const juce::File& file, const Patch& patch)
 {
     return writeXml (file, *toPresetXml (patch));
@@ -163,9 +184,8 @@ bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, 
         return false;
     }
 
-    // Bytes that are not UTF-8 are read as Windows-1252 rather than handed to JUCE's UTF-8 reader,
-    // which would step past a broken sequence.
-    const auto root = parseXmlSafely (juce::String::createStringFromData (slice.data(), (int) slice.size()));
+    // Hand-edited files in an old code page still load.
+    const auto root = readOutsideXml (slice.data(), slice.size(), XmlBytes::utf8OrWindows1252);
 
     if (root == nullptr)
     {
@@ -197,6 +217,12 @@ bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, 
     if (patches.isEmpty() || first == nullptr || knownParams (*first) == 0)
     {
         error = otherPluginText;
+        return false;
+    }
+
+    if (patches.size() > maxBankPatches)
+    {
+        error = tooLargeBankText();
         return false;
     }
 
