@@ -15,11 +15,12 @@
 #include <atomic>
 #include <map>
 
-class OvraProcessor final : public juce::AudioProcessor
+class OvraProcessor final : public juce::AudioProcessor,
+                            public juce::VST3ClientExtensions
 {
 public:
     OvraProcessor();
-    ~OvraProcessor() override = default;
+    ~OvraProcessor() override;
 
     const juce::String getName() const override { return "Ovra"; }
 
@@ -76,6 +77,14 @@ public:
         bank takes the file's name. */
     bool saveBankFile (const juce::File& file);
 
+    /** Tells the host that the program changed, and a VST3 host also that the program list's
+        names and count may have: after a bank or a name changed. */
+    void announceProgramChange();
+
+    /** The VST3 host's component handler, kept (with a reference) to tell it of program list
+        changes. */
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
+
     /** The raw value of a table row, in panel units; safe on any thread. */
     float rawValue (int row) const noexcept { return rawParams[(size_t) row]->load(); }
 
@@ -93,6 +102,7 @@ public:
     std::atomic<float> patchTrim { 1.0f };
     std::atomic<bool> voiceResetRequest { false };
     std::map<juce::String, float> trimsByName;
+    Steinberg::FUnknown* componentHandler = nullptr;
 
     //==============================================================================
     // Engine state (audio thread; prepareToPlay never overlaps processBlock).

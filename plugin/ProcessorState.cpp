@@ -131,5 +131,5 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     storedValuesAsNumbers (tree);
     apvts.replaceState (tree);
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    announceProgramChange();
 }
