@@ -246,6 +246,67 @@ namespace
         constexpr std::int64_t limit = (std::int64_t) 1 << 40;
         return n >= limit ? limit : n * 10 + (digit - '0');
     }
+
+    /** The digits of a number, with at most one point, from s[at]. */
+    struct Mantissa
+    {
+        size_t end = 0;
+        bool anyDigit = false, nonZero = false;
+        std::int64_t place = 0;   // digits before the point from the first non-zero one, or minus the zeros after it
+    };
+
+    Mantissa scanMantissa (std::string_view s, size_t at) noexcept
+    {
+        constexpr std::int64_t limit = (std::int64_t) 1 << 40;
+        Mantissa m;
+        bool point = false;
+
+        for (m.end = at; m.end < s.size(); ++m.end)
+        {
+            const char c = s[m.end];
+
+            if (c == '.' && ! point)
+            {
+                point = true;
+                continue;
+            }
+
+            if (! isDigit (c))
+                break;
+
+            m.anyDigit = true;
+            m.nonZero = m.nonZero || c != '0';
+
+            if (! point && m.nonZero)
+                m.place = std::min (m.place + 1, limit);
+            else if (point && ! m.nonZero)
+                m.place = std::max (m.place - 1, -limit);
+        }
+
+        return m;
+    }
+
+    /** An exponent at s[at] ("e", a sign, digits), saturated; none without a digit. */
+    std::int64_t scanExponent (std::string_view s, size_t at, size_t& end) noexcept
+    {
+        if (at >= s.size() || (s[at] != 'e' && s[at] != 'E'))
+            return 0;
+
+        size_t j = at + 1;
+        const bool negative = j < s.size() && s[j] == '-';
+        if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+            ++j;
+
+        if (j >= s.size() || ! isDigit (s[j]))
+            return 0;
+
+        std::int64_t exponent = 0;
+        for (; j < s.size() && isDigit (s[j]); ++j)
+            exponent = addDigit (exponent, s[j]);
+
+        end = j;
+        return negative ? -exponent : exponent;
+    }
 } // namespace
 
 double readNumber (const juce::String& text)
@@ -268,65 +329,20 @@ double readNumber (const juce::String& text)
     if (startsWithWord (s.substr (i), "inf"))
         return negative ? -inf : inf;
 
-    // The mantissa, and where its first non-zero digit stands relative to the point.
-    size_t end = i;
-    bool point = false, anyDigit = false, nonZero = false;
-    std::int64_t leadingPlace = 0;   // digits before the point, or minus the zeros after it
-
-    for (; end < s.size(); ++end)
-    {
-        const char c = s[end];
-
-        if (c == '.' && ! point)
-        {
-            point = true;
-            continue;
-        }
-
-        if (! isDigit (c))
-            break;
-
-        anyDigit = true;
-        if (c != '0')
-            nonZero = true;
-
-        if (! point && nonZero)
-            leadingPlace = std::min<std::int64_t> (leadingPlace + 1, (std::int64_t) 1 << 40);
-        else if (point && ! nonZero)
-            leadingPlace = std::max<std::int64_t> (leadingPlace - 1, -((std::int64_t) 1 << 40));
-    }
-
-    if (! anyDigit)
+    const auto mantissa = scanMantissa (s, i);
+    if (! mantissa.anyDigit)
         return 0.0;
 
-    // An exponent counts only with at least one digit.
-    std::int64_t exponent = 0;
-    if (end < s.size() && (s[end] == 'e' || s[end] == 'E'))
-    {
-        size_t j = end + 1;
-        const bool negativeExponent = j < s.size() && s[j] == '-';
-        if (j < s.size() && (s[j] == '-' || s[j] == '+'))
-            ++j;
-
-        if (j < s.size() && isDigit (s[j]))
-        {
-            for (; j < s.size() && isDigit (s[j]); ++j)
-                exponent = addDigit (exponent, s[j]);
-
-            exponent = negativeExponent ? -exponent : exponent;
-            end = j;
-        }
-    }
+    size_t end = mantissa.end;
+    const auto exponent = scanExponent (s, mantissa.end, end);
 
     // from_chars takes a "-" but no "+"; it reads the span whole, correctly rounded, in any locale.
-    const size_t from = negative ? signAt : i;
     double v = 0.0;
-    const auto error = std::from_chars (s.data() + from, s.data() + end, v).ec;
+    const auto error = std::from_chars (s.data() + (negative ? signAt : i), s.data() + end, v).ec;
 
     if (error == std::errc::result_out_of_range)
     {
-        const bool tooLarge = nonZero && leadingPlace + exponent > 0;
-        v = tooLarge ? inf : 0.0;
+        v = mantissa.nonZero && mantissa.place + exponent > 0 ? inf : 0.0;
         return negative ? -v : v;
     }
 

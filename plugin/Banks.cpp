@@ -54,7 +54,8 @@ namespace
 
 juce::String keptName (const juce::String& name)
 {
-    return name.substring (0, maxPatchNameLength);
+    // A bank row ends at a line break, so a name never holds one.
+    return name.substring (0, maxPatchNameLength).replaceCharacters ("\r\n", "  ");
 }
 
 float readFloatField (const juce::String& field)

@@ -29,7 +29,7 @@ struct Patch
 };
 
 /** The longest patch name, in characters: a rename keeps this many, and so does every name read
-    from a file or a host state. */
+    from a file or a host state (keptName). */
 constexpr int maxPatchNameLength = 40;
 
 /** The most patches a bank holds. The file reader refuses a larger bank and the state reader a
@@ -37,7 +37,7 @@ constexpr int maxPatchNameLength = 40;
     with the longest names stays well under maxPresetFileBytes) and as a host state. */
 constexpr int maxBankPatches = 10000;
 
-/** A name as it is kept: its first maxPatchNameLength characters. */
+/** A name as it is kept: line breaks as spaces, then its first maxPatchNameLength characters. */
 juce::String keptName (const juce::String& name);
 
 /** A named list of patches; a patch's index is its program number. */

@@ -123,4 +123,9 @@ TEST (LargeBanks, NamesKeepTheirFirstFortyCharacters)
     Patch patch;
     ASSERT_TRUE (patchFromBankRow (huge + ",1", patch));
     EXPECT_EQ (patch.name, forty);
+
+    // A line break in a file's name would split the host state's bank row: it is kept as a space.
+    const std::string broken = "<Preset name=\"two&#13;&#10;lines\"><Param id=\"" + std::string (paramDefs[0].id) + "\" val=\"0\"/></Preset>";
+    ASSERT_TRUE (loadPresetData (broken.data(), broken.size(), patches, error)) << error;
+    EXPECT_EQ (patches[0].name, "two  lines");
 }
