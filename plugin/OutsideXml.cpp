@@ -45,6 +45,7 @@ namespace
 
         XML_Parser parser;
         std::vector<Frame> open;
+        int elements = 0;
         std::unordered_map<std::string, Name> names;
 
         void fail()
@@ -70,7 +71,7 @@ namespace
         void start (const XML_Char* tag, const XML_Char** attributes)
         {
             const auto* tagName = name (tag);
-            if (failed || tagName == nullptr || open.size() >= (size_t) maxXmlDepth)
+            if (failed || tagName == nullptr || open.size() >= (size_t) maxXmlDepth || ++elements > maxXmlElements)
                 return fail();
 
             auto element = std::make_unique<juce::XmlElement> (tagName->text);

@@ -19,14 +19,19 @@ constexpr int maxXmlDepth = 64;
     new names would cost time that grows with the square of its size. */
 constexpr int maxXmlNames = 256;
 
+/** Elements in one document: twice those of the largest bank file. Each costs the tree far more
+    memory than its text, and a file of nothing but empty elements would otherwise take seconds
+    and a gigabyte. */
+constexpr int maxXmlElements = 2'000'000;
+
 /** How the bytes of a document are taken: UTF-8 only, or UTF-8 when they are valid UTF-8 and
     Windows-1252 otherwise (hand-edited patch files in an old code page). */
 enum class XmlBytes { utf8, utf8OrWindows1252 };
 
 /** Parses a whole document with expat, a streaming parser made for untrusted input, into the
     element tree the rest of the code reads. Null when the bytes are not one well-formed
-    document, hold a DOCTYPE (so no entity is ever declared), nest deeper than maxXmlDepth or
-    use more than maxXmlNames names. Text, comments and processing instructions are left out:
+    document, hold a DOCTYPE (so no entity is ever declared), nest deeper than maxXmlDepth,
+    use more than maxXmlNames names or hold more than maxXmlElements elements. Text, comments and processing instructions are left out:
     our documents hold only elements and attributes. Time is linear in the size. */
 std::unique_ptr<juce::XmlElement> readOutsideXml (const void* data, size_t size, XmlBytes bytes = XmlBytes::utf8);
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace Ovra
 {
@@ -155,6 +156,9 @@ namespace
     }
 } // namespace
 
+// The largest bank file fits the reader's limits with room to spare.
+static_assert (maxXmlElements >= 2 * (maxBankPatches * (numParams + 1) + 1));
+
 juce::String tooLargeBankText()
 {
     return "This bank has more patches than Ovra can keep (" + juce::String (maxBankPatches) + ").";
@@ -193,40 +197,37 @@ bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, 
         return false;
     }
 
-    juce::Array<Patch> patches;
-    const juce::XmlElement* first = root.get();
-
+    // The patch elements: the root's "Preset" children, or the root itself.
+    std::vector<const juce::XmlElement*> presets;
     if (tagIs (*root, "Presets"))
     {
-        first = nullptr;
         for (auto* preset : root->getChildIterator())
-        {
-            if (! tagIs (*preset, "Preset"))
-                continue;
-
-            if (first == nullptr)
-                first = preset;
-            patches.add (fromPresetXml (*preset));
-        }
+            if (tagIs (*preset, "Preset"))
+                presets.push_back (preset);
     }
     else if (tagIs (*root, "Preset"))
     {
-        patches.add (fromPresetXml (*root));
+        presets.push_back (root.get());
     }
 
-    if (patches.isEmpty() || first == nullptr || knownParams (*first) == 0)
+    if (presets.empty() || knownParams (*presets.front()) == 0)
     {
         error = otherPluginText;
         return false;
     }
 
-    if (patches.size() > maxBankPatches)
+    if (presets.size() > (size_t) maxBankPatches)
     {
         error = tooLargeBankText();
         return false;
     }
 
-    result = patches;
+    juce::Array<Patch> patches;
+    patches.ensureStorageAllocated ((int) presets.size());
+    for (const auto* preset : presets)
+        patches.add (fromPresetXml (*preset));
+
+    result = std::move (patches);
     return true;
 }
 

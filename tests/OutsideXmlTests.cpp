@@ -73,7 +73,8 @@ TEST (OutsideXml, ReadsWellFormedDocumentsOnly)
         { nested (maxXmlDepth), true },
         { nested (maxXmlDepth + 1), false },
         { nested (200000), false },
-        { repeated ("<a/>", 30000).insert (0, "<r>") + "</r>", true },
+        { "<r>" + repeated ("<a/>", maxXmlElements - 1) + "</r>", true },
+        { "<r>" + repeated ("<a/>", maxXmlElements) + "</r>", false },
         { attributes (maxXmlNames - 1), true },                // with the tag, every name the limit allows
         { attributes (maxXmlNames), false },
         { "<!DOCTYPE a><a/>", false },
