@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading outside text: restoring the largest state a bank may give, and the patch-file reader on
 // files of the largest size it reads, in the shapes that cost it most.
+#include "OutsideXml.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -70,7 +71,14 @@ std::string capSizedFile (int shape)
         case 2: return upToTheCap ("<Preset>" + param + "<a v=\"", "&#10;", "\"/></Preset>");                   // one value of references
         case 3: return upToTheCap ("<Preset>" + param, "<a><a><a><a><a><a><a><a></a></a></a></a></a></a></a></a>", "</Preset>");
         case 4: return upToTheCap ("<Preset>" + param + "<!--", "<?x?>", "--></Preset>");                       // one comment
-        default: return upToTheCap ("<Preset>" + param, param, "</Preset>");                                   // a patch of endless values
+        case 5: return upToTheCap ("<Preset>" + param, param, "</Preset>");                                   // a patch of endless values
+        default:                                                                                          // the most attributes an element may have
+        {
+            std::string element = "<a";
+            for (int k = 0; k < Ovra::maxXmlNames - 5; ++k)   // with Preset, Param, id, val and a
+                element += " n" + std::to_string (k) + "=\"\"";
+            return upToTheCap ("<Preset>" + param, element + "/>", "</Preset>");
+        }
     }
 }
 
@@ -90,7 +98,7 @@ void readCapSizedFile (benchmark::State& state)
 } // namespace
 
 BENCHMARK (restoreLargestState)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (readCapSizedFile)->DenseRange (0, 5)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (readCapSizedFile)->DenseRange (0, 6)->Unit (benchmark::kMillisecond)->Iterations (2);
 
 int main (int argc, char** argv)
 {

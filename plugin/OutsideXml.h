@@ -14,10 +14,10 @@ namespace Ovra
     JUCE's recursive tree code (copies, deletion, ValueTree conversion) on any thread's stack. */
 constexpr int maxXmlDepth = 64;
 
-/** Distinct tag and attribute names in one document. We use about a dozen; JUCE keeps every
-    name in one global sorted pool and looks attributes up one by one, so a document of endless
-    new names would cost time that grows with the square of its size. */
-constexpr int maxXmlNames = 256;
+/** Distinct tag and attribute names in one document. We use fifteen; JUCE keeps every name in
+    one global sorted pool and looks an element's attributes up one by one, so endless new names,
+    or elements of endless attributes, would cost time that grows with the square of the size. */
+constexpr int maxXmlNames = 64;
 
 /** Elements in one document: twice those of the largest bank file. Each costs the tree far more
     memory than its text, and a file of nothing but empty elements would otherwise take seconds
