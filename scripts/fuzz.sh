@@ -40,8 +40,10 @@ for target in state preset_file; do
         -timeout=10 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/" \
         "$work/$target" "$root/$corpus" > "$work/$target.log" 2>&1); then
         tail -n 80 "$work/$target.log"
+        mkdir -p build/fuzz/findings
+        cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* build/fuzz/findings/ 2>/dev/null || true
         cat "$work"/fuzz-*.log 2>/dev/null | grep -E -A40 "ERROR|runtime error|SUMMARY" | head -n 80 || true
-        echo "fuzzing $target found a problem"
+        echo "fuzzing $target found a problem (inputs in build/fuzz/findings)"
         exit 1
     fi
     grep -E "^Done [0-9]+ runs|stat::number_of_executed_units" "$work/$target.log" "$work"/fuzz-*.log 2>/dev/null || true
