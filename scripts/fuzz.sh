@@ -46,6 +46,9 @@ for target in state preset_file; do
         echo "fuzzing $target found a problem (inputs in build/fuzz/findings)"
         exit 1
     fi
-    grep -E "^Done [0-9]+ runs|stat::number_of_executed_units" "$work/$target.log" "$work"/fuzz-*.log 2>/dev/null || true
+    # Parallel jobs report in logs of their own, which the main log repeats.
+    logs=("$work/$target.log")
+    [ "$workers" -gt 1 ] && logs=("$work"/fuzz-*.log)
+    grep -E "^Done [0-9]+ runs" "${logs[@]}" || true
     rm -f "$work"/fuzz-*.log
 done
