@@ -2,8 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Params.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace Ovra
 {
@@ -213,11 +218,160 @@ int indexOfId (const juce::String& id)
     return -1;
 }
 
+namespace
+{
+    bool isSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+    bool startsWithWord (std::string_view s, std::string_view lowerCaseWord) noexcept
+    {
+        if (s.size() < lowerCaseWord.size())
+            return false;
+
+        for (size_t k = 0; k < lowerCaseWord.size(); ++k)
+            if ((s[k] | 0x20) != lowerCaseWord[k])
+                return false;
+
+        return true;
+    }
+
+    std::string_view utf8View (const juce::String& text) noexcept
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    /** Digits read into a saturating count, so no length of text overflows it. */
+    std::int64_t addDigit (std::int64_t n, char digit) noexcept
+    {
+        constexpr std::int64_t limit = (std::int64_t) 1 << 40;
+        return n >= limit ? limit : n * 10 + (digit - '0');
+    }
+
+    /** The digits of a number, with at most one point, from s[at]. */
+    struct Mantissa
+    {
+        size_t end = 0;
+        bool anyDigit = false, nonZero = false;
+        std::int64_t place = 0;   // digits before the point from the first non-zero one, or minus the zeros after it
+    };
+
+    Mantissa scanMantissa (std::string_view s, size_t at) noexcept
+    {
+        constexpr std::int64_t limit = (std::int64_t) 1 << 40;
+        Mantissa m;
+        bool point = false;
+
+        for (m.end = at; m.end < s.size(); ++m.end)
+        {
+            const char c = s[m.end];
+
+            if (c == '.' && ! point)
+            {
+                point = true;
+                continue;
+            }
+
+            if (! isDigit (c))
+                break;
+
+            m.anyDigit = true;
+            m.nonZero = m.nonZero || c != '0';
+
+            if (! point && m.nonZero)
+                m.place = std::min (m.place + 1, limit);
+            else if (point && ! m.nonZero)
+                m.place = std::max (m.place - 1, -limit);
+        }
+
+        return m;
+    }
+
+    /** An exponent at s[at] ("e", a sign, digits), saturated; none without a digit. */
+    std::int64_t scanExponent (std::string_view s, size_t at, size_t& end) noexcept
+    {
+        if (at >= s.size() || (s[at] != 'e' && s[at] != 'E'))
+            return 0;
+
+        size_t j = at + 1;
+        const bool negative = j < s.size() && s[j] == '-';
+        if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+            ++j;
+
+        if (j >= s.size() || ! isDigit (s[j]))
+            return 0;
+
+        std::int64_t exponent = 0;
+        for (; j < s.size() && isDigit (s[j]); ++j)
+            exponent = addDigit (exponent, s[j]);
+
+        end = j;
+        return negative ? -exponent : exponent;
+    }
+} // namespace
+
+double readNumber (const juce::String& text)
+{
+    const auto s = utf8View (text);
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    size_t i = 0;
+    while (i < s.size() && isSpace (s[i]))
+        ++i;
+
+    const size_t signAt = i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        ++i;
+
+    if (startsWithWord (s.substr (i), "nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    if (startsWithWord (s.substr (i), "inf"))
+        return negative ? -inf : inf;
+
+    const auto mantissa = scanMantissa (s, i);
+    if (! mantissa.anyDigit)
+        return 0.0;
+
+    size_t end = mantissa.end;
+    const auto exponent = scanExponent (s, mantissa.end, end);
+
+    // from_chars takes a "-" but no "+"; it reads the span whole, correctly rounded, in any locale.
+    double v = 0.0;
+    const auto error = std::from_chars (s.data() + (negative ? signAt : i), s.data() + end, v).ec;
+
+    if (error == std::errc::result_out_of_range)
+    {
+        v = mantissa.nonZero && mantissa.place + exponent > 0 ? inf : 0.0;
+        return negative ? -v : v;
+    }
+
+    return error == std::errc() ? v : 0.0;
+}
+
 double readFiniteNumber (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    const double v = juce::CharacterFunctions::readDoubleValue (p);
+    const double v = readNumber (text);
     return std::isfinite (v) ? v : 0.0;
+}
+
+int readLeadingInt (const juce::String& text)
+{
+    const auto s = utf8View (text);
+
+    size_t i = 0;
+    while (i < s.size() && isSpace (s[i]))
+        ++i;
+
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative)
+        ++i;
+
+    std::int64_t n = 0;
+    for (; i < s.size() && isDigit (s[i]); ++i)
+        n = addDigit (n, s[i]);
+
+    return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), negative ? -n : n);
 }
 
 juce::String valueToText (int row, float value, int /*maximumLength*/)

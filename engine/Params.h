@@ -86,7 +86,17 @@ int indexOfId (const juce::String& id);
 juce::String valueToText (int row, float value, int maximumLength);
 float textToValue (int row, const juce::String& text);
 
+/** The number at the start of outside text, read by the rules of JUCE's readDoubleValue (white
+    space, a sign, digits with at most one point, an exponent; "nan" and "inf" in any case) but
+    safe for any length and exponent: a value beyond a double's range gives an infinity, one
+    below its smallest gives zero, and text without a number gives 0. */
+double readNumber (const juce::String& text);
+
 /** A number read from outside text, or 0 when it is not a finite number. */
 double readFiniteNumber (const juce::String& text);
+
+/** The whole number at the start of outside text, read as juce::String::getIntValue reads it
+    (white space, a "-", digits), held to the range of an int instead of wrapping round. */
+int readLeadingInt (const juce::String& text);
 
 } // namespace Ovra

@@ -52,6 +52,12 @@ namespace
     }
 } // namespace
 
+juce::String keptName (const juce::String& name)
+{
+    // A bank row ends at a line break, so a name never holds one.
+    return name.substring (0, maxPatchNameLength).replaceCharacters ("\r\n", "  ");
+}
+
 float readFloatField (const juce::String& field)
 {
     const auto v = (float) readFiniteNumber (field);
@@ -107,7 +113,7 @@ bool patchFromBankRow (const juce::String& row, Patch& patch)
         return false;
 
     Patch read;
-    read.name = fields[0];
+    read.name = keptName (fields[0]);
     read.trim = clampTrim (readFloatField (fields[1]));
 
     for (int j = 0; j < numParams && j + 2 < fields.size(); ++j)

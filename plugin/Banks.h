@@ -28,6 +28,18 @@ struct Patch
     }
 };
 
+/** The longest patch name, in characters: a rename keeps this many, and so does every name read
+    from a file or a host state (keptName). */
+constexpr int maxPatchNameLength = 40;
+
+/** The most patches a bank holds. The file reader refuses a larger bank and the state reader a
+    larger "bankData", so every bank in use saves and restores whole, as a file (a full bank
+    with the longest names stays well under maxPresetFileBytes) and as a host state. */
+constexpr int maxBankPatches = 10000;
+
+/** A name as it is kept: line breaks as spaces, then its first maxPatchNameLength characters. */
+juce::String keptName (const juce::String& name);
+
 /** A named list of patches; a patch's index is its program number. */
 struct Bank
 {
@@ -48,8 +60,9 @@ Bank bankFromTexts (const juce::String& name, const juce::String& bankText, cons
 juce::String patchToBankRow (const Patch& patch);
 
 /** Reads a patchToBankRow line into a fresh patch, clamping the trim to 0.05..50 and each value
-    into its row's range; a field that holds no finite number reads as 0 first. False, with the
-    patch untouched, when the row has fewer than two fields. */
+    into its row's range; a field that holds no finite number reads as 0 first, and the name
+    keeps its first maxPatchNameLength characters. False, with the patch untouched, when the row
+    has fewer than two fields. */
 bool patchFromBankRow (const juce::String& row, Patch& patch);
 
 /** A number field from outside text: no number, or one a float cannot hold, reads as 0. */
@@ -67,12 +80,16 @@ bool writeBankXml (const juce::File& file, const juce::Array<Patch>& patches);
 
 /** Reads the patches of the "Presets" or "Preset" element found anywhere in the bytes, so a
     host's preset file that embeds one loads too. On failure the result is untouched and the
-    error holds one of the reader's four texts. */
+    error holds one of the reader's texts; a bank of more than maxBankPatches is refused with
+    tooLargeBankText(). */
 bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, juce::String& error);
 
 /** loadPresetData on a whole file; a file that cannot be read, or is far larger than any bank,
     gives "Could not read the file.". */
 bool loadPresetFile (const juce::File& file, juce::Array<Patch>& result, juce::String& error);
+
+/** The error text for a bank file of more than maxBankPatches patches. */
+juce::String tooLargeBankText();
 
 /** Files larger than this are refused unread: a full bank is a few megabytes. */
 constexpr juce::int64 maxPresetFileBytes = (juce::int64) 64 * 1024 * 1024;

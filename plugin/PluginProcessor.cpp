@@ -11,11 +11,6 @@ bool inRange (int index, int count)
 {
     return (unsigned) index < (unsigned) count;
 }
-
-void notifyProgramChanged (juce::AudioProcessor& processor)
-{
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
-}
 } // namespace
 
 OvraProcessor::OvraProcessor()
@@ -75,9 +70,9 @@ void OvraProcessor::changeProgramName (int index, const juce::String& newName)
         return;
 
     // Commas would split the name when the bank travels as rows.
-    patches.getReference (index).name = trimmed.replaceCharacter (',', ' ').substring (0, 40);
+    patches.getReference (index).name = Ovra::keptName (trimmed.replaceCharacter (',', ' '));
     factoryBank = -1;
-    notifyProgramChanged (*this);
+    announceProgramChange();
 }
 
 //==============================================================================
@@ -93,7 +88,7 @@ void OvraProcessor::loadFactoryBank (int index)
     ++bankSerial;
     factoryBank = index;
     setCurrentProgram (0);
-    notifyProgramChanged (*this);
+    announceProgramChange();
 }
 
 void OvraProcessor::applyPatch (const Ovra::Patch& patch)
@@ -113,7 +108,7 @@ void OvraProcessor::initPatch()
     current = Ovra::Patch();
     factoryBank = -1;
     applyPatch (current);
-    notifyProgramChanged (*this);
+    announceProgramChange();
 }
 
 void OvraProcessor::captureCurrentValues (Ovra::Patch& patch) const

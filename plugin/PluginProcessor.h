@@ -16,11 +16,12 @@
 #include <cmath>
 #include <map>
 
-class OvraProcessor final : public juce::AudioProcessor
+class OvraProcessor final : public juce::AudioProcessor,
+                            public juce::VST3ClientExtensions
 {
 public:
     OvraProcessor();
-    ~OvraProcessor() override = default;
+    ~OvraProcessor() override;
 
     const juce::String getName() const override { return "Ovra"; }
 
@@ -77,9 +78,13 @@ public:
         bank takes the file's name. */
     bool saveBankFile (const juce::File& file);
 
-    /** A restored "bankData" keeps at most this many patches, and a longer text is refused. */
-    static constexpr int maxBankRows = 4096;
-    static constexpr int maxBankDataChars = 4 * 1024 * 1024;
+    /** Tells the host that the program changed, and a VST3 host also that the program list's
+        names and count may have: after a bank or a name changed. */
+    void announceProgramChange();
+
+    /** The VST3 host's component handler, kept (with a reference) to tell it of program list
+        changes. */
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     /** The raw value of a table row, in panel units; safe on any thread. A host can hand a
         parameter a value that is not a number; that reads as the row's default, so the engine
@@ -104,6 +109,7 @@ public:
     std::atomic<float> patchTrim { 1.0f };
     std::atomic<bool> voiceResetRequest { false };
     std::map<juce::String, float> trimsByName;
+    Steinberg::FUnknown* componentHandler = nullptr;
 
     //==============================================================================
     // Engine state (audio thread; prepareToPlay never overlaps processBlock).

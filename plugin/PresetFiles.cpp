@@ -3,10 +3,12 @@
 #include "Banks.h"
 
 #include "FileAccess.h"
-#include "XmlGuard.h"
+#include "OutsideXml.h"
 
+#include <cctype>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace Ovra
 {
@@ -17,6 +19,21 @@ namespace
     const char* const damagedText = "The preset file is damaged.";
     const char* const otherPluginText = "This preset is for a different plugin: none of its parameters are Ovra's.";
     const char* const unreadableText = "Could not read the file.";
+
+    bool spelledOut (const juce::String& text)
+    {
+        const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto first = s.find_first_not_of (" \t\n\v\f\r+-");
+        return first != std::string_view::npos && std::isalpha ((unsigned char) s[first]);
+    }
+
+    /** A "val" narrowed to a float, so a number beyond a float's range becomes an infinity that
+        the row's limits then hold. "nan" and "inf" spelled out read as 0. */
+    float valText (const juce::String& text)
+    {
+        const double v = readNumber (text);
+        return std::isnan (v) || (std::isinf (v) && spelledOut (text)) ? 0.0f : (float) v;
+    }
 
     bool tagIs (const juce::XmlElement& e, const char* tag)
     {
@@ -83,7 +100,7 @@ namespace
     Patch fromPresetXml (const juce::XmlElement& preset)
     {
         Patch patch;
-        patch.name = preset.hasAttribute ("name") ? preset.getStringAttribute ("name").replaceCharacter (',', ' ').trim()
+        patch.name = preset.hasAttribute ("name") ? keptName (preset.getStringAttribute ("name").replaceCharacter (',', ' ').trim())
                                                   : juce::String ("Untitled");
 
         for (auto* param : preset.getChildIterator())
@@ -97,7 +114,7 @@ namespace
             if (row < 0 || ! text.containsAnyOf ("0123456789"))
                 continue;
 
-            patch.values[(size_t) row] = storedValue (row, readFloatField (text));
+            patch.values[(size_t) row] = storedValue (row, valText (text));
         }
 
         return patch;
@@ -141,6 +158,14 @@ namespace
     }
 } // namespace
 
+// The largest bank file fits the reader's limits with room to spare.
+static_assert (maxXmlElements >= 2 * (maxBankPatches * (numParams + 1) + 1));
+
+juce::String tooLargeBankText()
+{
+    return "This bank has more patches than Ovra can keep (" + juce::String (maxBankPatches) + ").";
+}
+
 bool savePresetXml (const juce::File& file, const Patch& patch)
 {
     return writeXml (file, *toPresetXml (patch));
@@ -165,9 +190,8 @@ bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, 
         return false;
     }
 
-    // Bytes that are not UTF-8 are read as Windows-1252 rather than handed to JUCE's UTF-8 reader,
-    // which would step past a broken sequence.
-    const auto root = parseXmlSafely (juce::String::createStringFromData (slice.data(), (int) slice.size()));
+    // Hand-edited files in an old code page still load.
+    const auto root = readOutsideXml (slice.data(), slice.size(), XmlBytes::utf8OrWindows1252);
 
     if (root == nullptr)
     {
@@ -175,34 +199,37 @@ bool loadPresetData (const void* data, size_t size, juce::Array<Patch>& result, 
         return false;
     }
 
-    juce::Array<Patch> patches;
-    const juce::XmlElement* first = root.get();
-
+    // The patch elements: the root's "Preset" children, or the root itself.
+    std::vector<const juce::XmlElement*> presets;
     if (tagIs (*root, "Presets"))
     {
-        first = nullptr;
         for (auto* preset : root->getChildIterator())
-        {
-            if (! tagIs (*preset, "Preset"))
-                continue;
-
-            if (first == nullptr)
-                first = preset;
-            patches.add (fromPresetXml (*preset));
-        }
+            if (tagIs (*preset, "Preset"))
+                presets.push_back (preset);
     }
     else if (tagIs (*root, "Preset"))
     {
-        patches.add (fromPresetXml (*root));
+        presets.push_back (root.get());
     }
 
-    if (patches.isEmpty() || first == nullptr || knownParams (*first) == 0)
+    if (presets.empty() || knownParams (*presets.front()) == 0)
     {
         error = otherPluginText;
         return false;
     }
 
-    result = patches;
+    if (presets.size() > (size_t) maxBankPatches)
+    {
+        error = tooLargeBankText();
+        return false;
+    }
+
+    juce::Array<Patch> patches;
+    patches.ensureStorageAllocated ((int) presets.size());
+    for (const auto* preset : presets)
+        patches.add (fromPresetXml (*preset));
+
+    result = std::move (patches);
     return true;
 }
 

@@ -32,7 +32,7 @@ bool OvraProcessor::loadPatchFile (const juce::File& file, juce::String& error)
         setCurrentProgram (0);
     }
 
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    announceProgramChange();
     return true;
 }
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginProcessor.h"
 
-#include "XmlGuard.h"
+#include "OutsideXml.h"
 
 #include <cmath>
 
@@ -11,23 +11,22 @@ namespace
 const juce::Identifier programId ("program"), trimId ("trim"), factoryBankId ("factoryBank"),
     bankNameId ("bankName"), bankDataId ("bankData"), valueId ("value");
 
-/** The rows of a stored bank, up to the most a bank may hold; empty when the text is longer than
-    any bank of ours could be. */
+/** The rows of a stored bank; empty when they hold more patches than a bank may, which no
+    state of ours does. */
 juce::Array<Ovra::Patch> bankFromRows (const juce::String& bankData)
 {
     juce::Array<Ovra::Patch> read;
 
-    if (bankData.length() > OvraProcessor::maxBankDataChars)
-        return read;
-
     for (const auto& line : juce::StringArray::fromLines (bankData))
     {
         Ovra::Patch patch;
-        if (Ovra::patchFromBankRow (line, patch))
-            read.add (patch);
+        if (! Ovra::patchFromBankRow (line, patch))
+            continue;
 
-        if (read.size() >= OvraProcessor::maxBankRows)
-            break;
+        if (read.size() == Ovra::maxBankPatches)
+            return {};
+
+        read.add (patch);
     }
 
     return read;
@@ -37,8 +36,31 @@ juce::Array<Ovra::Patch> bankFromRows (const juce::String& bankData)
     absent. Text without a number reads as 0. */
 float storedTrim (const juce::var& stored)
 {
-    const auto t = (float) stored.toString().getDoubleValue();
+    const auto t = (float) Ovra::readNumber (stored.toString());
     return std::isfinite (t) ? t : 1.0f;
+}
+
+/** An int property as juce::var reads one from text (its leading whole number), without wrapping. */
+int storedInt (const juce::ValueTree& tree, const juce::Identifier& id)
+{
+    return Ovra::readLeadingInt (tree.getProperty (id, 0).toString());
+}
+
+/** Each parameter's stored value as a number, so that JUCE never reads the text itself; one
+    that is no finite float is dropped, and the parameter takes its default. */
+void storedValuesAsNumbers (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasProperty (valueId))
+            continue;
+
+        const double v = Ovra::readNumber (child.getProperty (valueId).toString());
+        if (std::isfinite ((float) v))
+            child.setProperty (valueId, v, nullptr);
+        else
+            child.removeProperty (valueId, nullptr);
+    }
 }
 } // namespace
 
@@ -67,7 +89,7 @@ void OvraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = Ovra::xmlFromBinarySafely (data, sizeInBytes);
+    const auto xml = Ovra::readBinaryXml (data, sizeInBytes);
 
     // The root's letter case is not held against it (hasTagName's rule, without its debug complaint).
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
@@ -78,7 +100,7 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const auto bankData = tree.getProperty (bankDataId).toString();
-    const int bankIndex = tree.getProperty (factoryBankId, 0);
+    const int bankIndex = storedInt (tree, factoryBankId);
 
     if (bankData.isNotEmpty())
     {
@@ -101,17 +123,13 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
         factoryBank = bankIndex;
     }
 
-    currentProgram = juce::jlimit (0, getNumPrograms() - 1, (int) tree.getProperty (programId, 0));
+    currentProgram = juce::jlimit (0, getNumPrograms() - 1, storedInt (tree, programId));
     patchTrim = tree.hasProperty (trimId) ? storedTrim (tree.getProperty (trimId)) : 1.0f;
 
     for (const auto& id : { programId, trimId, bankNameId, bankDataId, factoryBankId })
         tree.removeProperty (id, nullptr);
 
-    // A stored value that is no finite number falls back to the parameter's default.
-    for (auto child : tree)
-        if (child.hasProperty (valueId) && ! std::isfinite ((float) child.getProperty (valueId).toString().getDoubleValue()))
-            child.removeProperty (valueId, nullptr);
-
+    storedValuesAsNumbers (tree);
     apvts.replaceState (tree);
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    announceProgramChange();
 }

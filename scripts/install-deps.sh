@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth valgrind
     libebur128-dev sox
+    libexpat1-dev
     clang libfuzzer-14-dev
     fonts-liberation imagemagick xdotool openbox
 )

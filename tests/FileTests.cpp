@@ -130,8 +130,8 @@ TEST (PresetFiles, ReaderErrorsInTheOrderOfTheChecks)
         { "<preset>" + param (0, "1") + "</preset>", notOurs },                      // the byte search is exact
         { "</Presets><Presets><Preset>" + param (4, "3") + "</Preset></Presets>", notOurs },   // no retry with "<Preset"
         { "<Preset>" + param (0, "1").replace ("/>", ">") + "</Preset>", damaged },   // an unclosed Param
-        { "<Preset><?x?>" + param (0, "1") + "</Preset>", damaged },                 // would hang JUCE's parser
-        { "<Preset>" + juce::String::repeatedString ("<a>", 30000) + "</Preset>", damaged },   // would overflow its stack
+        { "<Preset><!DOCTYPE x>" + param (0, "1") + "</Preset>", damaged },
+        { "<Preset>" + juce::String::repeatedString ("<a>", 30000) + "</Preset>", damaged },   // deeper than any file
         { "<Presets></Presets>", otherPlugin },
         { "<Preset><Param id=\"1\" val=\"1\"/><Param ID=\"" + juce::String (paramDefs[0].id) + "\" val=\"1\"/></Preset>", otherPlugin },
         { "<Presets><Other/><Preset><Param id=\"9\" val=\"1\"/></Preset><Preset>" + param (0, "1") + "</Preset></Presets>", otherPlugin },
@@ -166,7 +166,8 @@ TEST (PresetFiles, ReaderValuesNamesAndCase)
         { volume, "", defaults.values[volume] }, { volume, "abc", defaults.values[volume] }, { volume, "-", defaults.values[volume] },
         { volume, "x1", 0.0f },                                     // a letter then a digit: 0, limited to the range
         { drive, "x1", 1.7f },
-        { volume, "nan1", 0.0f }, { volume, "inf9", 0.0f }, { volume, "1e99", 0.0f },   // no finite number: read as 0
+        { volume, "nan1", 0.0f }, { volume, "inf9", 0.0f },         // spelled out: read as 0
+        { volume, "1e99", 10.0f }, { polyphony, "-1e99", 1.0f },    // beyond a float: the end of the range
         { polyphony, "nan1", 1.0f },
     };
 

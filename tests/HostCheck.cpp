@@ -23,6 +23,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -608,22 +609,78 @@ TEST_F (HostPlay, StateRestoresIntoAFreshInstanceWithARenamedProgram)
 
 TEST_F (HostPlay, StatesThatWouldHangOrCrashTheParserAreShrugOff)
 {
-    const juce::String traps[] = {
-        "<Ovra program=\"3\"><?x?>b</Ovra>",
-        juce::String::repeatedString ("<Ovra>", 30000),
+    const std::string zero (1, '\0');
+    std::string manyAttributes = "<Ovra";
+    for (int k = 0; k < 800000; ++k)
+        manyAttributes += " a" + std::to_string (k) + "=\"1\"";
+    manyAttributes += "/>";
+
+    const std::pair<const char*, std::string> traps[] = {
+        { "a processing instruction", "<Ovra program=\"3\"><?x?>b</Ovra>" },
+        { "30000 deep", std::string (juce::String::repeatedString ("<Ovra>", 30000).toRawUTF8()) },
+        { "bad escape, zero byte, 200000 deep", "<Ovra>&#x" + zero + juce::String::repeatedString ("<a>", 200000).toStdString() },
+        { "bad escape at the end", "<Ovra>&#x" },
+        { "800000 attributes", manyAttributes },
+        { "entity expansion", "<!DOCTYPE Ovra [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><Ovra bankName=\"&b;\"/>" },
+        { "huge exponents", "<Ovra program=\"-2147483648\" trim=\"1e30000000000\"><PARAM id=\"1827257638\" value=\"1e30000000000\"/></Ovra>" },
     };
 
-    for (const auto& trap : traps)
+    for (const auto& [what, trap] : traps)
     {
-        const auto state = hostStateWith (OvraTest::binaryXmlAround (trap));
-        callWithin (std::chrono::seconds (20), "restoring " + trap.substring (0, 40),
+        const auto state = hostStateWith (OvraTest::binaryXmlAround (trap.data(), trap.size()));
+        callWithin (std::chrono::seconds (20), juce::String ("restoring a state with ") + what,
                     [&] { player->setStateInformation (state.getData(), (int) state.getSize()); });
 
-        EXPECT_EQ (player->getNumPrograms(), 128);
+        EXPECT_EQ (player->getNumPrograms(), 128) << what;
         const auto held = play (0.3, { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
-        EXPECT_NEAR (frequency (held), 440.0, 0.5);
+        EXPECT_NEAR (frequency (held), 440.0, 0.5) << what;
         play (0.3, { juce::MidiMessage::noteOff (1, 69) });
     }
+}
+
+TEST_F (HostPlay, TheProgramListFollowsARestoredBank)
+{
+    // A bank of 700 patches with names beyond ASCII, restored as a host restores a project.
+    juce::StringArray rows, names;
+    for (int k = 0; k < 700; ++k)
+    {
+        names.add (juce::String (juce::CharPointer_UTF8 ("\xe9\x9f\xb3\xe8\x89\xb2 ")) + juce::String (k));
+        rows.add (names[k] + ",1.0000");
+    }
+
+    juce::XmlElement xml ("Ovra");
+    xml.setAttribute ("program", 650);
+    xml.setAttribute ("factoryBank", -1);
+    xml.setAttribute ("bankName", "Big");
+    xml.setAttribute ("bankData", rows.joinIntoString ("\n"));
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (xml, component);
+    const auto state = hostStateWith (component);
+    player->setStateInformation (state.getData(), (int) state.getSize());
+
+    // The list is read afresh when the plug-in says it changed: every name, and the new count.
+    ASSERT_EQ (player->getNumPrograms(), 700);
+    for (int k = 0; k < 700; k += 99)
+        EXPECT_EQ (player->getProgramName (k), names[k]) << k;
+    EXPECT_EQ (liveProgramName (*player, 699), names[699]);
+
+    // The host's program parameter keeps the steps of the bank the plug-in was made with.
+    juce::AudioProcessorParameter* programParameter = nullptr;
+    for (auto* p : player->getParameters())
+        if (p->getName (64) == "Program")
+            programParameter = p;
+    ASSERT_NE (programParameter, nullptr);
+    EXPECT_EQ (programParameter->getNumSteps(), 128);
+
+    // Back to a factory bank: its 128 names again.
+    juce::XmlElement factory ("Ovra");
+    factory.setAttribute ("factoryBank", 1);
+    juce::AudioProcessor::copyXmlToBinary (factory, component);
+    const auto factoryState = hostStateWith (component);
+    player->setStateInformation (factoryState.getData(), (int) factoryState.getSize());
+    EXPECT_EQ (player->getNumPrograms(), 20);
+    EXPECT_EQ (player->getProgramName (0), liveProgramName (*player, 0));
+    EXPECT_NE (player->getProgramName (0), names[0]);
 }
 
 //==============================================================================

@@ -304,8 +304,8 @@ TEST (State, HostileStatesAreIgnoredOrReadSafely)
         binaryOf (juce::XmlElement ("Other")),                            // wrong root
         withLength (0),
         withLength (0x80000000u),                                         // negative length
-        OvraTest::binaryXmlAround ("<Ovra program=\"3\"><?x?>b</Ovra>"),               // would hang the parser
-        OvraTest::binaryXmlAround (juce::String::repeatedString ("<Ovra>", 30000)),     // would exhaust its stack
+        OvraTest::binaryXmlAround ("<!DOCTYPE Ovra [<!ENTITY p \"3\">]><Ovra program=\"&p;\"/>"),
+        OvraTest::binaryXmlAround (juce::String::repeatedString ("<Ovra>", 30000)),     // deeper than any state
         OvraTest::binaryXmlAround ("not xml at all"),
         OvraTest::binaryXmlAround ("<Ovra program=\"3\"/>\xf0"),                    // a UTF-8 sequence cut short
         OvraTest::binaryXmlAround ("<Ovra program=\"3\" name=\"\xc3\x28\"/>"),       // a broken one inside
@@ -352,25 +352,24 @@ TEST (State, HostileStatesAreIgnoredOrReadSafely)
         EXPECT_FLOAT_EQ (p.rawValue (row), Ovra::paramDefs[row].defaultValue);
 }
 
-TEST (State, OversizedBankDataIsCutOrRefused)
+TEST (State, BankDataKeepsEveryPatchUpToTheBankLimit)
 {
     const auto row = Ovra::patchToBankRow (Ovra::Patch());
 
-    juce::StringArray many;
-    for (int k = 0; k < OvraProcessor::maxBankRows + 10; ++k)
-        many.add (row);
-
-    OvraProcessor p;
-    restore (p, stateWith ({ { "bankData", many.joinIntoString ("\n") } }));
-    EXPECT_EQ (p.getNumPrograms(), OvraProcessor::maxBankRows);
-
-    // One long line is too long for a bank; a text of many short lines costs the parser too much.
-    for (const auto& huge : { juce::String::repeatedString ("A", OvraProcessor::maxBankDataChars + 1),
-                              juce::String::repeatedString ("A,1\n", OvraProcessor::maxBankDataChars / 4 + 1) })
+    // A bank of 4097 keeps its last patch, and the program on it.
+    for (const int rows : { 4097, Ovra::maxBankPatches + 1 })
     {
-        OvraProcessor q;
-        restore (q, stateWith ({ { "bankData", huge }, { "program", "5" } }));
-        EXPECT_EQ (q.factoryBank, 0);
-        EXPECT_EQ (q.getNumPrograms(), 128);
+        juce::StringArray many;
+        for (int k = 0; k < rows; ++k)
+            many.add (row);
+
+        OvraProcessor p;
+        restore (p, stateWith ({ { "bankData", many.joinIntoString ("\n") }, { "program", "4096" } }));
+
+        // More rows than a bank may hold come from no state of ours: the bank stays.
+        const bool kept = rows <= Ovra::maxBankPatches;
+        EXPECT_EQ (p.getNumPrograms(), kept ? rows : 128);
+        EXPECT_EQ (p.factoryBank, kept ? -1 : 0);
+        EXPECT_EQ (p.getCurrentProgram(), kept ? 4096 : 127);
     }
 }

@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     require (std::isfinite (p.patchTrim.load()));
     require (p.getNumPrograms() >= 1 && (unsigned) p.getCurrentProgram() < (unsigned) p.getNumPrograms());
-    require (p.patches.size() <= OvraProcessor::maxBankRows);
+    require (p.patches.size() <= Ovra::maxBankPatches);
+    for (const auto& patch : p.patches)
+        require (patch.name.length() <= Ovra::maxPatchNameLength);
 
     for (int row = 0; row < Ovra::numParams; ++row)
         require (std::isfinite (p.rawValue (row)));

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Large banks: whatever loads from a file survives a save and a restore whole, as a bank file and
+// as a host state.
+#include "ProcessorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace Ovra;
+
+namespace
+{
+/** A bank of n patches whose names are the given number of characters beyond ASCII, each value
+    a little different, so that any lost or reordered patch shows. */
+juce::Array<Patch> bankOf (int n, int nameLength)
+{
+    juce::Array<Patch> bank;
+    for (int k = 0; k < n; ++k)
+    {
+        Patch patch;
+        juce::String name;
+        for (int c = 0; c < nameLength; ++c)
+            name += juce::String::charToString ((juce::juce_wchar) (0x3042 + (k + c) % 80));   // hiragana
+        patch.name = name;
+        patch.values[volume] = (float) (k % 1000) / 100.0f;
+        patch.values[polyphony] = (float) (1 + k % 12);
+        patch.trim = 1.0f + (float) (k % 7) / 8.0f;
+        bank.add (patch);
+    }
+    return bank;
+}
+
+void expectSameBank (const OvraProcessor& p, const juce::Array<Patch>& bank, bool withTrims)
+{
+    ASSERT_EQ (p.patches.size(), bank.size());
+    for (int k = 0; k < bank.size(); ++k)
+    {
+        const auto& got = p.patches.getReference (k);
+        ASSERT_EQ (got.name, bank.getReference (k).name) << k;
+        ASSERT_NEAR (got.values[volume], bank.getReference (k).values[volume], 1.0e-5f) << k;
+        ASSERT_EQ (got.values[polyphony], bank.getReference (k).values[polyphony]) << k;
+        if (withTrims)
+        {
+            ASSERT_NEAR (got.trim, bank.getReference (k).trim, 1.0e-4f) << k;
+        }
+    }
+}
+
+struct Scratch
+{
+    juce::TemporaryFile folderName;
+    juce::File folder { folderName.getFile() };
+    Scratch() { folder.createDirectory(); }
+    ~Scratch() { folder.deleteRecursively(); }
+};
+
+/** Saves the processor's bank to a file, loads it into a fresh processor, then carries that one
+    through its host state into another, checking the bank at each stop. */
+void roundTrip (const juce::Array<Patch>& bank)
+{
+    Scratch scratch;
+    const auto file = scratch.folder.getChildFile ("Big.xmlbank");
+
+    OvraProcessor source;
+    source.patches = bank;
+    source.factoryBank = -1;
+    source.setCurrentProgram (0);   // saving captures the live values into the current patch
+    ASSERT_TRUE (source.saveBankFile (file));
+
+    OvraProcessor fromFile;
+    juce::String error;
+    ASSERT_TRUE (fromFile.loadPatchFile (file, error)) << error;
+    expectSameBank (fromFile, bank, false);   // files keep no trims
+
+    fromFile.setCurrentProgram (bank.size() - 1);
+    juce::MemoryBlock state;
+    fromFile.getStateInformation (state);
+
+    OvraProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    expectSameBank (restored, fromFile.patches, true);
+    EXPECT_EQ (restored.bankName, "Big");
+    EXPECT_EQ (restored.getCurrentProgram(), bank.size() - 1);
+}
+} // namespace
+
+TEST (LargeBanks, SevenHundredPatchesWithJapaneseNames)
+{
+    roundTrip (bankOf (700, 10));
+}
+
+TEST (LargeBanks, TheLargestBankWithTheLongestNames)
+{
+    roundTrip (bankOf (maxBankPatches, maxPatchNameLength));
+}
+
+TEST (LargeBanks, ABankFileBeyondTheLimitIsRefused)
+{
+    Scratch scratch;
+    const auto file = scratch.folder.getChildFile ("Huge.xmlbank");
+    ASSERT_TRUE (writeBankXml (file, bankOf (maxBankPatches + 1, 1)));
+
+    OvraProcessor p;
+    juce::String error;
+    EXPECT_FALSE (p.loadPatchFile (file, error));
+    EXPECT_EQ (error, "This bank has more patches than Ovra can keep (10000).");
+    EXPECT_EQ (p.getNumPrograms(), 128);
+}
+
+TEST (LargeBanks, NamesKeepTheirFirstFortyCharacters)
+{
+    const auto huge = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 20'000'000);
+    const auto forty = huge.substring (0, maxPatchNameLength);
+
+    // From a patch file...
+    const auto text = "<Preset name=\"" + huge + "\"><Param id=\"" + paramDefs[0].id + "\" val=\"0\"/></Preset>";
+    const auto bytes = text.toStdString();
+    juce::Array<Patch> patches;
+    juce::String error;
+    ASSERT_TRUE (loadPresetData (bytes.data(), bytes.size(), patches, error)) << error;
+    EXPECT_EQ (patches[0].name, forty);
+
+    // ...and from a bank row.
+    Patch patch;
+    ASSERT_TRUE (patchFromBankRow (huge + ",1", patch));
+    EXPECT_EQ (patch.name, forty);
+
+    // A line break in a file's name would split the host state's bank row: it is kept as a space.
+    const std::string broken = "<Preset name=\"two&#13;&#10;lines\"><Param id=\"" + std::string (paramDefs[0].id) + "\" val=\"0\"/></Preset>";
+    ASSERT_TRUE (loadPresetData (broken.data(), broken.size(), patches, error)) << error;
+    EXPECT_EQ (patches[0].name, "two  lines");
+}
