@@ -96,16 +96,18 @@ add('Hollow Bass', BASS, b_wave='Square', m1b=7, o2_wave='Triangle', m2=9, o2_oc
 # ---------------------------------------------------------------------------------------------
 # Leads: mono with glide, a touch of vibrato, the filter fairly open. The ladder's input saturates
 # and folds a bright wave back down the spectrum, worst high up: into the ladder the mixer stays
-# near 3 per oscillator. Hard sync resets on whole samples and folds at any level, so a synced
-# Osc2 stays under the plain saw.
+# near 3 per oscillator. Hard sync resets Osc2 on whole samples, a jitter that folds more the
+# higher the note: the sync sounds put an Osc1A triangle under the saw and close the four-pole
+# Type 2 just above the sync formant, so high up mostly the clean fundamental passes.
 family('Leads', 'melody')
 LEAD = layer(MONO, ROOM, VIBRATO, vol=4.7, ftype=LADDER, cut=6, res=2, fe1=1.5, e1a=0, e1d=6, e1s=6,
             e2a=0, e2d=5, e2s=10, e2r=amp_fall(0.02), porta=-0.6, bend=2, drive=3)
 
 add('Saw Lead', LEAD, b_wave='Saw', m1b=3, o2_wave='Saw', m2=3, det=0.08)
 add('Square Lead', LEAD, b_wave='Square', m1b=4, m2=0, cut=5.6, res=1, vol=3.03)
-add('Sync Lead', LEAD, ftype=ROLAND, b_wave='Saw', m1b=6, o2_wave='Saw', m2=3, sync=8, o2_oct=0, det=0.6,
-    detrange='Wide', fe1=0, cut=5.6, o2_l2=4, o2_l2range='Hi', l2rate=-3.5)
+add('Sync Lead', LEAD, ftype=ROLAND, fopt='On', b_wave='Saw', m1b=6, o2_wave='Saw', m2=4.5, sync=8,
+    o2_oct=0, det=0.6, detrange='Wide', m1a=10, f8=10, awave='Triangle', fe1=0, cut=6.2, o2_l2=4,
+    o2_l2range='Hi', l2rate=-3.5, vol=3.46)
 add('Screamer', LEAD, b_wave='Saw', m1b=9, o2_wave='Pulse', o2_pw=2, m2=7, det=0.1, ftype=KORG,
     fopt='On', cut=5.8, res=7, drive=8)
 add('Soft Lead', LEAD, b_wave='Triangle', m1b=10, o2_wave='Triangle', m2=6, o2_oct=1, cut=5.8,
@@ -395,8 +397,9 @@ add('Cutting Lead', SOLO, b_wave='Pulse', b_pw=1.6, m1b=10, o2_wave='Saw', m2=7,
     hp=3, ftype=KORG, cut=6.4, res=4.5, drive=6, vol=2.61)
 add('Fat Unison', SOLO, b_wave='Saw', m1b=2.5, o2_wave='Saw', m2=2.5, det=0.2, b_oct=-1, o2_oct=0,
     cut=4.6, res=2.5, fe1=3, drive=5)
-add('Sync Solo', SOLO, ftype=ROLAND, b_wave='Saw', m1b=6, o2_wave='Saw', m2=3, sync=8, det=0.5,
-    detrange='Wide', o2_l1=0, fe1=0, cut=6.0, o2_ab=0.45, abtime=-2.6)
+add('Sync Solo', SOLO, ftype=ROLAND, fopt='On', b_wave='Saw', m1b=6, o2_wave='Saw', m2=4.5, sync=8,
+    det=0.5, detrange='Wide', o2_l1=0, m1a=10, f8=10, awave='Triangle', fe1=0, cut=6.2, res=3,
+    o2_ab=0.45, abtime=-2.6, vol=3.31)
 add('Bite Bass', BASS, register='bass', b_wave='Saw', m1b=10, m2=0, ftype=KORG, fopt='On', cut=2.8, res=5.5,
     fe1=6, e1d=4.4, e1s=0.5, drive=8, bend=7)
 add('Rising Lead', SOLO, b_wave='Square', m1b=3.5, o2_wave='Saw', m2=2.5, o2_oct=1, det=-0.06,
