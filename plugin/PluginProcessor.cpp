@@ -125,10 +125,12 @@ bool OvraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+   #if JUCE_LINUX || JUCE_BSD
     // A Linux host that lends the plug-in no run loop gets a message thread of JUCE's own, which
     // may run the parameter tree's flush timer while the tree is still being built on the host's
-    // thread. Holding the message thread still meanwhile keeps the two apart; on the message
-    // thread itself this takes nothing.
+    // thread. Holding the message thread still meanwhile keeps the two apart, as JUCE's wrapper
+    // does when it tears the plug-in down; on the message thread itself this takes nothing.
     const juce::MessageManagerLock messageThreadHeld;
+   #endif
     return new OvraProcessor();
 }
