@@ -199,10 +199,8 @@ HitMask makeHitMask (const juce::String& kind, const juce::Image& strip, int fra
 }
 } // namespace
 
-std::shared_ptr<const HitMask> hitMaskFor (const juce::String& kind)
+std::shared_ptr<const HitMask> hitMaskFor (const juce::String& kind, const juce::Image& strip, int frames)
 {
-    const auto art = artSpecFor (kind);
-    const auto strip = loadImage (art.image);
     if (! strip.isValid())
         return {};
 
@@ -210,7 +208,7 @@ std::shared_ptr<const HitMask> hitMaskFor (const juce::String& kind)
     auto& mask = shelf->hitMasks[kind];
 
     if (mask == nullptr)
-        mask = std::make_shared<const HitMask> (makeHitMask (kind, strip, art.frames));
+        mask = std::make_shared<const HitMask> (makeHitMask (kind, strip, frames));
 
     return mask;
 }
@@ -363,8 +361,8 @@ ArtControl::ArtControl (OvraProcessor& owner, const juce::String& kindText, int 
 
     const auto art = Ovra::artSpecFor (kind);
     strip = Ovra::loadImage (art.image);
-    hitArea = Ovra::hitMaskFor (kind);
     frames = art.frames;
+    hitArea = Ovra::hitMaskFor (kind, strip, frames);
     stepped = art.stepped;
 
     // A slider keeps its size without its image, so it still takes the mouse over its track.

@@ -59,8 +59,9 @@ struct HitMask
     }
 };
 
-/** The hit mask of a kind's art; null when the kind has no image. Made once per shelf. */
-std::shared_ptr<const HitMask> hitMaskFor (const juce::String& kind);
+/** The hit mask of a kind's art, from its image strip of `frames` frames; null when the strip is
+    null. Made once per kind and shelf. */
+std::shared_ptr<const HitMask> hitMaskFor (const juce::String& kind, const juce::Image& strip, int frames);
 
 /** Decoded panel images by resource name. While one is held through a
     juce::SharedResourcePointer (the panel holds one for its whole life), loadImage decodes each

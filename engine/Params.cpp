@@ -220,93 +220,94 @@ int indexOfId (const juce::String& id)
 
 namespace
 {
-    bool isSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
-    bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+bool isSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
-    bool startsWithWord (std::string_view s, std::string_view lowerCaseWord) noexcept
-    {
-        if (s.size() < lowerCaseWord.size())
+bool startsWithWord (std::string_view s, std::string_view lowerCaseWord) noexcept
+{
+    if (s.size() < lowerCaseWord.size())
+        return false;
+
+    for (size_t k = 0; k < lowerCaseWord.size(); ++k)
+        if ((s[k] | 0x20) != lowerCaseWord[k])
             return false;
 
-        for (size_t k = 0; k < lowerCaseWord.size(); ++k)
-            if ((s[k] | 0x20) != lowerCaseWord[k])
-                return false;
+    return true;
+}
 
-        return true;
-    }
+std::string_view utf8View (const juce::String& text) noexcept
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
 
-    std::string_view utf8View (const juce::String& text) noexcept
+/** Where counts of digits and exponents stop: far beyond any double's range, far below overflow. */
+constexpr std::int64_t saturated = (std::int64_t) 1 << 40;
+
+/** Digits read into a saturating count, so no length of text overflows it. */
+std::int64_t addDigit (std::int64_t n, char digit) noexcept
+{
+    return n >= saturated ? saturated : n * 10 + (digit - '0');
+}
+
+/** The digits of a number, with at most one point, from s[at]. */
+struct Mantissa
+{
+    size_t end = 0;
+    bool anyDigit = false, nonZero = false;
+    std::int64_t place = 0;   // digits before the point from the first non-zero one, or minus the zeros after it
+};
+
+Mantissa scanMantissa (std::string_view s, size_t at) noexcept
+{
+    Mantissa m;
+    bool point = false;
+
+    for (m.end = at; m.end < s.size(); ++m.end)
     {
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
+        const char c = s[m.end];
 
-    /** Digits read into a saturating count, so no length of text overflows it. */
-    std::int64_t addDigit (std::int64_t n, char digit) noexcept
-    {
-        constexpr std::int64_t limit = (std::int64_t) 1 << 40;
-        return n >= limit ? limit : n * 10 + (digit - '0');
-    }
-
-    /** The digits of a number, with at most one point, from s[at]. */
-    struct Mantissa
-    {
-        size_t end = 0;
-        bool anyDigit = false, nonZero = false;
-        std::int64_t place = 0;   // digits before the point from the first non-zero one, or minus the zeros after it
-    };
-
-    Mantissa scanMantissa (std::string_view s, size_t at) noexcept
-    {
-        constexpr std::int64_t limit = (std::int64_t) 1 << 40;
-        Mantissa m;
-        bool point = false;
-
-        for (m.end = at; m.end < s.size(); ++m.end)
+        if (c == '.' && ! point)
         {
-            const char c = s[m.end];
-
-            if (c == '.' && ! point)
-            {
-                point = true;
-                continue;
-            }
-
-            if (! isDigit (c))
-                break;
-
-            m.anyDigit = true;
-            m.nonZero = m.nonZero || c != '0';
-
-            if (! point && m.nonZero)
-                m.place = std::min (m.place + 1, limit);
-            else if (point && ! m.nonZero)
-                m.place = std::max (m.place - 1, -limit);
+            point = true;
+            continue;
         }
 
-        return m;
+        if (! isDigit (c))
+            break;
+
+        m.anyDigit = true;
+        m.nonZero = m.nonZero || c != '0';
+
+        if (! point && m.nonZero)
+            m.place = std::min (m.place + 1, saturated);
+        else if (point && ! m.nonZero)
+            m.place = std::max (m.place - 1, -saturated);
     }
 
-    /** An exponent at s[at] ("e", a sign, digits), saturated; none without a digit. */
-    std::int64_t scanExponent (std::string_view s, size_t at, size_t& end) noexcept
-    {
-        if (at >= s.size() || (s[at] != 'e' && s[at] != 'E'))
-            return 0;
+    return m;
+}
 
-        size_t j = at + 1;
-        const bool negative = j < s.size() && s[j] == '-';
-        if (j < s.size() && (s[j] == '-' || s[j] == '+'))
-            ++j;
+/** An exponent at s[at] ("e", a sign, digits), saturated; none without a digit. */
+std::int64_t scanExponent (std::string_view s, size_t at, size_t& end) noexcept
+{
+    if (at >= s.size() || (s[at] != 'e' && s[at] != 'E'))
+        return 0;
 
-        if (j >= s.size() || ! isDigit (s[j]))
-            return 0;
+    size_t j = at + 1;
+    const bool negative = j < s.size() && s[j] == '-';
+    if (j < s.size() && (s[j] == '-' || s[j] == '+'))
+        ++j;
 
-        std::int64_t exponent = 0;
-        for (; j < s.size() && isDigit (s[j]); ++j)
-            exponent = addDigit (exponent, s[j]);
+    if (j >= s.size() || ! isDigit (s[j]))
+        return 0;
 
-        end = j;
-        return negative ? -exponent : exponent;
-    }
+    std::int64_t exponent = 0;
+    for (; j < s.size() && isDigit (s[j]); ++j)
+        exponent = addDigit (exponent, s[j]);
+
+    end = j;
+    return negative ? -exponent : exponent;
+}
 } // namespace
 
 double readNumber (const juce::String& text)

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioThreadCounts.h"
+#include "AutomatedPlay.h"
 #include "BinaryXml.h"
 #include "Measure.h"
 
@@ -684,21 +684,12 @@ TEST_F (HostPlay, TheProgramListFollowsARestoredBank)
 }
 
 //==============================================================================
-namespace juce
-{
-// JUCE's own step of its message loop; this build has no modal loops to run it for us.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 /** Runs the host's message loop for a while, as a host's run loop would between events. */
 void runMessages (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
+    OvraTest::pumpUntil ([] { return false; }, milliseconds);
 }
 
 /** Deletes a host's editor once every message already pending has run. JUCE's host-side window
@@ -811,59 +802,13 @@ TEST_F (HostPlay, EditorWindowOpensResizesAndClosesWhileAudioRuns)
 
 namespace
 {
-/** A host playing the plug-in with its editor open or closed: an audio thread renders 64-sample
-    blocks about as often as a device asks for them, strikes twelve notes after every program
-    change and automates one of the plug-in's parameters in every block; the message thread runs
-    its loop and changes the program every 100 ms. Returns what the audio thread did after its
-    warm-up (20 blocks). */
+/** A host's automation, one of the plug-in's parameters in every block. */
 OvraTest::AudioThreadCounts playAutomated (juce::AudioPluginInstance& plugin, const juce::Array<juce::AudioProcessorParameter*>& automated,
                                            int numBlocks)
 {
-    constexpr int warmUp = 20;
-    std::vector<juce::MidiBuffer> midi ((size_t) numBlocks);
-    for (int b = 0; b < numBlocks; b += 75)
-        for (int n = 0; n < 12; ++n)
-            midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8) 100), n);
-
-    std::atomic<bool> finished { false };
-    OvraTest::AudioThreadCounts counts;
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        auto play = [&] (int b)
-        {
-            automated[b % automated.size()]->setValue ((float) (b % 97) / 96.0f);
-            plugin.processBlock (buffer, midi[(size_t) b]);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));   // the device's period
-        };
-
-        for (int b = 0; b < warmUp; ++b)
-            play (b);
-
-        {
-            OvraTest::AudioThreadScope audioThread;
-            for (int b = warmUp; b < numBlocks; ++b)
-                play (b);
-            counts = OvraTest::AudioThreadScope::counts();
-        }
-
-        finished = true;
-    });
-
-    const auto start = juce::Time::getMillisecondCounter();
-    int changes = 0;
-    while (! finished)
-    {
-        if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) (100 * (changes + 1)))
-            plugin.setCurrentProgram (++changes % plugin.getNumPrograms());
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    audio.join();
-    return counts;
+    return OvraTest::playAutomated (plugin, numBlocks, [&automated] (int b)
+                                    { automated[b % automated.size()]->setValue ((float) (b % 97) / 96.0f); })
+        .cost;
 }
 } // namespace
 

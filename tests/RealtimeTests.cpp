@@ -3,16 +3,14 @@
 // open and a host automates it, and no input may push the output out of [-1, 1] or make it
 // non-finite.
 #include "EditorTestUtils.h"
-#include "MessageLoop.h"
 #include "ProcessorTestUtils.h"
 
-#include "AudioThreadCounts.h"
+#include "AutomatedPlay.h"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <random>
-#include <thread>
 
 using namespace OvraTest;
 using Ovra::Param;
@@ -76,73 +74,25 @@ TEST (Realtime, SteadyStateProcessingDoesNotAllocate)
 
 namespace
 {
-
-/** A host playing the processor: an audio thread renders 64-sample blocks about as often as a
-    device asks for them, with twelve notes struck after every program change, and automates a
-    parameter in every block the way JUCE's VST3 wrapper hands a host's automation on (set the
-    value, then tell the listeners, on the audio thread). Meanwhile the message thread runs its
-    loop and changes the program every 100 ms, as a host does from its main thread. Returns what
-    the audio thread did after its warm-up (20 blocks). */
+/** Automation as JUCE's VST3 wrapper hands a host's on: set the value, then tell the listeners,
+    on the audio thread. */
 AudioThreadCounts playWithAutomation (OvraProcessor& p, int numBlocks)
 {
-    constexpr int blockSize = 64;
-    constexpr int warmUp = 20;
     const Param automated[] = { Param::filterFreq, Param::osc2Detune, Param::volume, Param::fazerRate };
 
-    // Built beforehand: the audio thread only plays them (processBlock empties each one).
-    std::vector<juce::MidiBuffer> midi ((size_t) numBlocks);
-    for (int b = 0; b < numBlocks; b += 75)
-        for (int n = 0; n < 12; ++n)
-            midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8) 100), n);
-
-    std::atomic<bool> finished { false };
-    AudioThreadCounts cost;
-
-    std::thread audio ([&]
+    const auto run = playAutomated (p, numBlocks, [&p, &automated] (int b)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        auto play = [&] (int b)
+        auto* param = p.getParameters()[Ovra::ids()[automated[b % 4]]];
+        const float value = (float) (b % 97) / 96.0f;
+        if (param->getValue() != value)
         {
-            auto* param = p.getParameters()[Ovra::ids()[automated[b % 4]]];
-            const float value = (float) (b % 97) / 96.0f;
-            if (param->getValue() != value)
-            {
-                param->setValue (value);
-                param->sendValueChangedMessageToListeners (value);
-            }
-
-            p.processBlock (buffer, midi[(size_t) b]);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));   // the device's period
-        };
-
-        for (int b = 0; b < warmUp; ++b)
-            play (b);
-
-        {
-            AudioThreadScope audioThread;
-            for (int b = warmUp; b < numBlocks; ++b)
-                play (b);
-
-            cost = AudioThreadScope::counts();
+            param->setValue (value);
+            param->sendValueChangedMessageToListeners (value);
         }
-
-        finished = true;
     });
 
-    const auto start = juce::Time::getMillisecondCounter();
-    int changes = 0;
-    pumpUntil ([&]
-               {
-                   if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) (100 * (changes + 1)))
-                       p.setCurrentProgram (++changes % p.getNumPrograms());
-
-                   return finished.load();
-               },
-               60000);
-
-    audio.join();
-    EXPECT_GE (changes, 5);
-    return cost;
+    EXPECT_GE (run.programChanges, 5);
+    return run.cost;
 }
 } // namespace
 
