@@ -665,7 +665,7 @@ void PatchDisplay::paint (juce::Graphics& g)
 
 void PatchDisplay::timerCallback()
 {
-    const int index = processor.getCurrentProgram();
+    const int index = processor.currentPatch();
     const auto name = processor.getProgramName (index);
     const auto bank = processor.bankName;
 
@@ -676,7 +676,7 @@ void PatchDisplay::timerCallback()
     shownName = name;
     shownBank = bank;
 
-    setTooltip (bank + ", patch " + juce::String (index + 1) + " of " + juce::String (processor.getNumPrograms())
+    setTooltip (bank + ", patch " + juce::String (index + 1) + " of " + juce::String (processor.bankSize())
                 + ". Patch Commands: banks and files. Patch List or the name: this bank's patches.");
     repaint();
 }
@@ -708,11 +708,11 @@ void PatchDisplay::mouseDown (const juce::MouseEvent& event)
 
 void PatchDisplay::stepPatch (int delta)
 {
-    const int count = processor.getNumPrograms();
+    const int count = processor.bankSize();
     if (count <= 0)
         return;
 
-    processor.setCurrentProgram ((processor.getCurrentProgram() + delta + count) % count);
+    processor.setCurrentProgram ((processor.currentPatch() + delta + count) % count);
     timerCallback();
 }
 
@@ -721,7 +721,7 @@ juce::PopupMenu PatchDisplay::buildPatchMenu()
     juce::PopupMenu menu;
     menu.addSectionHeader (processor.bankName);
 
-    for (int i = 0; i < processor.getNumPrograms(); ++i)
+    for (int i = 0; i < processor.bankSize(); ++i)
     {
         // Every column starts with a header row, blank after the first, so that all columns'
         // rows stand level.
@@ -732,7 +732,7 @@ juce::PopupMenu PatchDisplay::buildPatchMenu()
         }
 
         const auto text = juce::String (i + 1).paddedLeft ('0', 3) + "  " + processor.getProgramName (i);
-        menu.addItem (i + 1, text, true, i == processor.getCurrentProgram());
+        menu.addItem (i + 1, text, true, i == processor.currentPatch());
     }
 
     return menu;
@@ -752,7 +752,7 @@ void PatchDisplay::patchChosen (int result, std::uint32_t bankSerial)
     if (result <= 0 || bankSerial != processor.bankSerial.load())
         return;
 
-    stepPatch ((result - 1) - processor.getCurrentProgram());
+    stepPatch ((result - 1) - processor.currentPatch());
 }
 
 //==============================================================================
@@ -959,7 +959,7 @@ juce::String PatchDisplay::saveBankTo (const juce::File& file)
 
 void PatchDisplay::renamePatch()
 {
-    const int index = processor.getCurrentProgram();
+    const int index = processor.currentPatch();
     const std::uint32_t serial = processor.bankSerial.load();
 
     auto* window = new juce::AlertWindow ("Rename patch", "Name for patch " + juce::String (index + 1) + ":",

@@ -44,6 +44,11 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    /** The whole current bank as the editor shows it: its size (at least 1) and the index of the
+        patch in effect. A host's program list may show fewer. */
+    int bankSize() const noexcept { return juce::jmax (1, patches.size()); }
+    int currentPatch() const noexcept { return currentProgram.load(); }
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
