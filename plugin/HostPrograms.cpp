@@ -15,6 +15,7 @@ constexpr Steinberg::Vst::ProgramListID programListId = 0x70727374;
 
 OvraProcessor::~OvraProcessor()
 {
+    cancelPendingUpdate();
     setIComponentHandler (nullptr);
 }
 
@@ -32,8 +33,7 @@ void OvraProcessor::announceProgramChange()
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 
     // JUCE's wrapper has no word for a changed program list; a VST3 host hears of it through
-    // its unit handler and then reads the names and the count again. The program parameter keeps
-    // the number of steps the bank had when the wrapper was made.
+    // its unit handler and then reads the names again. The count stays: see getNumPrograms.
     if (componentHandler == nullptr)
         return;
 

@@ -38,18 +38,27 @@ OvraProcessor::OvraProcessor()
 //==============================================================================
 int OvraProcessor::getNumPrograms()
 {
-    return juce::jmax (1, patches.size());
+    return hostPrograms;
 }
 
 int OvraProcessor::getCurrentProgram()
 {
-    return currentProgram.load();
+    return juce::jmin (currentProgram.load(), hostPrograms - 1);
 }
 
 void OvraProcessor::setCurrentProgram (int index)
 {
     if (! inRange (index, patches.size()))
+    {
+        // A host's pick of an empty slot changes nothing, but its program parameter now names
+        // that slot: once the pick has run its course, tell the host which program still plays.
+        if (inRange (index, hostPrograms))
+        {
+            hostProgramStale = true;
+            triggerAsyncUpdate();
+        }
         return;
+    }
 
     currentProgram = index;
     applyPatch (patches.getReference (index));
@@ -100,6 +109,25 @@ void OvraProcessor::applyPatch (const Ovra::Patch& patch)
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (patch.values[(size_t) row]));
 
     voiceResetRequest = true;
+
+    // Off the message thread JUCE's VST3 wrapper only queues the changes for the next process
+    // call, so a host that is not processing keeps the old patch's values; tell it again from
+    // the message thread, where the wrapper passes every value on to the host at once.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        hostValuesStale = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void OvraProcessor::handleAsyncUpdate()
+{
+    if (hostValuesStale.exchange (false))
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    if (hostProgramStale.exchange (false))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 void OvraProcessor::initPatch()

@@ -17,7 +17,8 @@
 #include <map>
 
 class OvraProcessor final : public juce::AudioProcessor,
-                            public juce::VST3ClientExtensions
+                            public juce::VST3ClientExtensions,
+                            private juce::AsyncUpdater
 {
 public:
     OvraProcessor();
@@ -38,11 +39,19 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    /** The programs a host lists: always `hostPrograms` slots, whatever the bank's size. A VST3
+        host maps a pick through the list's count, while JUCE's wrapper maps it back through the
+        step count its program parameter was made with; a fixed count keeps the two in step. Slots
+        past the bank's end have no name and choosing one changes nothing; a longer bank shows its
+        first `hostPrograms` patches, and a patch beyond them reports the last slot. */
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
+
+    /** The first factory bank's size, which every instance starts with. */
+    static constexpr int hostPrograms = 128;
 
     /** The whole current bank as the editor shows it: its size (at least 1) and the index of the
         patch in effect. A host's program list may show fewer. */
@@ -138,6 +147,11 @@ public:
     enum WorkChannel { mixChannel, whiteChannel, mixerNoiseChannel, ringChannel, triggerChannel, numWorkChannels };
 
 private:
+    /** On the message thread: reports every parameter's value to the host again after a patch
+        was applied on another thread, and the current program after a pick of an empty slot. */
+    void handleAsyncUpdate() override;
+    std::atomic<bool> hostValuesStale { false }, hostProgramStale { false };
+
     void ensureWorkBuffer (int samples);
     void updateSettings() noexcept;
     void fillBlockBuffers (int numSamples) noexcept;

@@ -123,7 +123,7 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
         factoryBank = bankIndex;
     }
 
-    currentProgram = juce::jlimit (0, getNumPrograms() - 1, storedInt (tree, programId));
+    currentProgram = juce::jlimit (0, bankSize() - 1, storedInt (tree, programId));
     patchTrim = tree.hasProperty (trimId) ? storedTrim (tree.getProperty (trimId)) : 1.0f;
 
     for (const auto& id : { programId, trimId, bankNameId, bankDataId, factoryBankId })

@@ -224,11 +224,11 @@ TEST (PatchDisplay, ArrowsWrapAroundTheBank)
     PatchDisplay display (p);
 
     display.stepPatch (-1);
-    EXPECT_EQ (p.getCurrentProgram(), 127);
+    EXPECT_EQ (p.currentPatch(), 127);
     EXPECT_TRUE (display.getTooltip().startsWith ("Default, patch 128 of 128."));
 
     display.stepPatch (1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.currentPatch(), 0);
     EXPECT_TRUE (display.getTooltip().startsWith ("Default, patch 1 of 128."));
 
     // A bank of one patch: either arrow applies it again, discarding a change on the panel.
@@ -238,7 +238,7 @@ TEST (PatchDisplay, ArrowsWrapAroundTheBank)
     {
         setParam (p, volume, stored > 5.0f ? 1.0f : 9.0f);
         display.stepPatch (delta);
-        EXPECT_EQ (p.getCurrentProgram(), 0);
+        EXPECT_EQ (p.currentPatch(), 0);
         EXPECT_NEAR (p.rawValue (volume), stored, 1.0e-4f);
     }
 }
@@ -309,16 +309,16 @@ TEST (PatchDisplay, AChoiceSelectsItsPatchUnlessTheBankWasReplaced)
     const auto serial = p.bankSerial.load();
 
     display.patchChosen (0, serial);   // dismissed
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.currentPatch(), 0);
 
     display.patchChosen (5, serial);
-    EXPECT_EQ (p.getCurrentProgram(), 4);
+    EXPECT_EQ (p.currentPatch(), 4);
     EXPECT_TRUE (display.getTooltip().startsWith ("Default, patch 5 of"));
 
     // The list was opened on the old bank: its item 9 names a patch that is no longer there.
     p.loadFactoryBank (1);
     display.patchChosen (9, serial);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.currentPatch(), 0);
 }
 
 TEST (PatchDisplay, SaveChoosersListFilesAndAskAboutTheNameSaved)
@@ -652,7 +652,7 @@ TEST (EditorPaint, ReadOutAndPatchNameAreDrawnInTheirAreas)
 
     setParam (p, polyphony, 12.0f);
     panel.timerCallback();
-    p.changeProgramName (p.getCurrentProgram(), "Zz");
+    p.changeProgramName (p.currentPatch(), "Zz");
     panel.getDisplay().timerCallback();
     const auto changed = snapshot (panel);
 

@@ -210,7 +210,7 @@ TEST (PatchFiles, LoadingAPatchOrABankIntoTheProcessor)
     EXPECT_EQ (p.getProgramName (6), factoryPatch.name);
     EXPECT_EQ (p.patches[6].trim, factoryPatch.trim);
     EXPECT_EQ (p.patchTrim.load(), factoryPatch.trim);
-    EXPECT_EQ (p.getCurrentProgram(), 6);
+    EXPECT_EQ (p.currentPatch(), 6);
     EXPECT_EQ (p.factoryBank, -1);
     EXPECT_EQ (p.bankName, "Default");
     EXPECT_TRUE (p.voiceResetRequest.load());
@@ -221,7 +221,7 @@ TEST (PatchFiles, LoadingAPatchOrABankIntoTheProcessor)
     const auto oneBank = s.folder.getChildFile ("One.xmlbank");
     ASSERT_TRUE (writeBankXml (oneBank, { mine }));
     ASSERT_TRUE (p.loadPatchFile (oneBank, error));
-    EXPECT_EQ (p.getNumPrograms(), 128);
+    EXPECT_EQ (p.bankSize(), 128);
     EXPECT_EQ (p.getProgramName (6), "Mine");
     EXPECT_EQ (p.patches[6].trim, 1.0f);
 
@@ -230,8 +230,8 @@ TEST (PatchFiles, LoadingAPatchOrABankIntoTheProcessor)
     ASSERT_TRUE (writeBankXml (bankFile, factoryBanks()[1].patches));
     ASSERT_TRUE (p.loadPatchFile (bankFile, error));
     EXPECT_EQ (p.bankName, "Stage Set");
-    EXPECT_EQ (p.getNumPrograms(), 20);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.bankSize(), 20);
+    EXPECT_EQ (p.currentPatch(), 0);
     for (int k = 0; k < 20; ++k)
     {
         const auto& original = factoryBanks()[1].patches.getReference (k);

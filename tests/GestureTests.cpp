@@ -349,7 +349,7 @@ TEST (PatchCommands, MenuListsFactoryBanksWithTheCurrentOneTicked)
     EXPECT_TRUE (itemsOf (display.buildCommandsMenu())[2].ticked);
 
     display.commandChosen (5);
-    EXPECT_EQ (p.getProgramName (p.getCurrentProgram()), "Init");
+    EXPECT_EQ (p.getProgramName (p.currentPatch()), "Init");
     EXPECT_EQ (p.factoryBank, -1);
     for (const auto& item : itemsOf (display.buildCommandsMenu()))
         EXPECT_FALSE (item.ticked) << item.text;
@@ -392,7 +392,7 @@ TEST (PatchCommands, FilesLoadAndSaveWithTheirErrorTexts)
     p.loadFactoryBank (1);
     EXPECT_EQ (display.loadChosenFile (home.file ("My Bank.xmlbank")), "");
     EXPECT_EQ (p.bankName, "My Bank");
-    EXPECT_EQ (p.getNumPrograms(), 128);
+    EXPECT_EQ (p.bankSize(), 128);
 }
 
 TEST (PatchCommands, RenameGoesToThePatchItWasOpenedFor)

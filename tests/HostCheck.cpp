@@ -638,49 +638,186 @@ TEST_F (HostPlay, StatesThatWouldHangOrCrashTheParserAreShrugOff)
     }
 }
 
-TEST_F (HostPlay, TheProgramListFollowsARestoredBank)
+namespace
 {
-    // A bank of 700 patches with names beyond ASCII, restored as a host restores a project.
-    juce::StringArray rows, names;
-    for (int k = 0; k < 700; ++k)
+/** A bank restored as a host restores a project: a factory bank by its index, or a bank of
+    `size` patches of its own, "P0" to "P<size - 1>", told apart by their Volume. */
+struct RestoredBank
+{
+    const char* what;
+    int factoryBank;
+    int size;
+};
+
+/** The patches of a restored bank: names and the 92 values. */
+std::vector<std::pair<juce::String, std::vector<float>>> patchesOf (const RestoredBank& bank)
+{
+    std::vector<std::pair<juce::String, std::vector<float>>> patches;
+
+    if (bank.factoryBank >= 0)
     {
-        names.add (juce::String (juce::CharPointer_UTF8 ("\xe9\x9f\xb3\xe8\x89\xb2 ")) + juce::String (k));
-        rows.add (names[k] + ",1.0000");
+        const auto csv = juce::File (OVRA_ASSETS_DIR).findChildFiles (juce::File::findFiles, false,
+                                                                     "bank" + juce::String (bank.factoryBank + 1) + "_*.csv");
+        for (const auto& line : juce::StringArray::fromLines (csv[0].loadFileAsString()))
+        {
+            juce::StringArray fields;
+            fields.addTokens (line, ",", "");
+            if (fields.size() < 93)
+                continue;
+            std::vector<float> values;
+            for (int row = 0; row < 92; ++row)
+                values.push_back (fields[row + 1].getFloatValue());
+            patches.emplace_back (fields[0], values);
+        }
+        return patches;
     }
 
-    juce::XmlElement xml ("Ovra");
-    xml.setAttribute ("program", 650);
-    xml.setAttribute ("factoryBank", -1);
-    xml.setAttribute ("bankName", "Big");
-    xml.setAttribute ("bankData", rows.joinIntoString ("\n"));
+    for (int k = 0; k < bank.size; ++k)
+    {
+        std::vector<float> values;
+        for (const auto& row : expectedRows)
+            values.push_back (row.defaultValue);
+        values[84] = (float) (k % 100) / 10.0f;   // Volume
+        patches.emplace_back ("P" + juce::String (k), values);
+    }
+    return patches;
+}
+
+/** The plug-in's own state, made to hold the bank, as a host's project would. */
+juce::MemoryBlock restoredBankState (juce::AudioPluginInstance& plugin, const RestoredBank& bank)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto own = componentStateOf (saved);
+    auto parsed = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    auto& xml = *parsed;
+    xml.removeAttribute ("bankName");
+    xml.removeAttribute ("bankData");
+    xml.setAttribute ("program", 0);
+    xml.setAttribute ("factoryBank", bank.factoryBank);
+
+    if (bank.factoryBank < 0)
+    {
+        juce::StringArray rows;
+        for (const auto& [name, values] : patchesOf (bank))
+        {
+            juce::String row = name + ",1.0000";
+            for (float v : values)
+                row << "," << juce::String (v, 5);
+            rows.add (row);
+        }
+        xml.setAttribute ("bankName", bank.what);
+        xml.setAttribute ("bankData", rows.joinIntoString ("\n"));
+    }
+
     juce::MemoryBlock component;
     juce::AudioProcessor::copyXmlToBinary (xml, component);
-    const auto state = hostStateWith (component);
-    player->setStateInformation (state.getData(), (int) state.getSize());
+    return hostStateWith (component);
+}
 
-    // The list is read afresh when the plug-in says it changed: every name, and the new count.
-    ASSERT_EQ (player->getNumPrograms(), 700);
-    for (int k = 0; k < 700; k += 99)
-        EXPECT_EQ (player->getProgramName (k), names[k]) << k;
-    EXPECT_EQ (liveProgramName (*player, 699), names[699]);
+/** The program the plug-in plays and its parameter values in the host's order, read from the
+    state it saves. JUCE's wrapper gives each parameter the hash of its id as its VST3 id, top
+    bit clear. */
+std::pair<int, std::vector<float>> playedValues (juce::AudioPluginInstance& plugin, const juce::Array<juce::AudioProcessorParameter*>& own)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto component = componentStateOf (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    if (xml == nullptr)
+        return {};
 
-    // The host's program parameter keeps the steps of the bank the plug-in was made with.
-    juce::AudioProcessorParameter* programParameter = nullptr;
-    for (auto* p : player->getParameters())
+    std::vector<float> values;
+    for (auto* p : own)
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (juce::String ((juce::uint32) param->getStringAttribute ("id").hashCode() & 0x7fffffffu) == dynamic_cast<juce::HostedAudioProcessorParameter*> (p)->getParameterID())
+                values.push_back ((float) param->getDoubleAttribute ("value"));
+    return { xml->getIntAttribute ("program", -1), values };
+}
+
+juce::AudioProcessorParameter* programParameterOf (juce::AudioPluginInstance& plugin)
+{
+    for (auto* p : plugin.getParameters())
         if (p->getName (64) == "Program")
-            programParameter = p;
-    ASSERT_NE (programParameter, nullptr);
-    EXPECT_EQ (programParameter->getNumSteps(), 128);
+            return p;
+    return nullptr;
+}
 
-    // Back to a factory bank: its 128 names again.
-    juce::XmlElement factory ("Ovra");
-    factory.setAttribute ("factoryBank", 1);
-    juce::AudioProcessor::copyXmlToBinary (factory, component);
-    const auto factoryState = hostStateWith (component);
-    player->setStateInformation (factoryState.getData(), (int) factoryState.getSize());
-    EXPECT_EQ (player->getNumPrograms(), 20);
-    EXPECT_EQ (player->getProgramName (0), liveProgramName (*player, 0));
-    EXPECT_NE (player->getProgramName (0), names[0]);
+/** A row's plain value as the host's normalised one. */
+float normalised (int row, float value)
+{
+    const auto& r = expectedRows[row];
+    return (value - juce::jmin (r.from, r.to)) / std::abs (r.to - r.from);
+}
+} // namespace
+
+TEST_F (HostPlay, AProgramPickedFromTheHostsListIsTheOneThatPlays)
+{
+    const RestoredBank banks[] = {
+        { "Tessmar", 1, 20 },
+        { "Hx", 2, 90 },
+        { "More patches", 3, 91 },
+        { "Default", 0, 128 },
+        { "Seven hundred", -1, 700 },
+        { "Ten thousand", -1, 10000 },
+        { "Back to the default", 0, 128 },
+    };
+
+    auto* programParameter = programParameterOf (*player);
+    ASSERT_NE (programParameter, nullptr);
+    const auto own = ownParameters (player.get());
+
+    for (const auto& bank : banks)
+    {
+        SCOPED_TRACE (bank.what);
+        const auto patches = patchesOf (bank);
+        ASSERT_EQ ((int) patches.size(), bank.size);
+        const auto state = restoredBankState (*player, bank);
+        player->setStateInformation (state.getData(), (int) state.getSize());
+
+        // The list has as many programs as the program parameter has steps, and shows the
+        // bank's names in them, the rest empty.
+        EXPECT_EQ (player->getNumPrograms(), 128);
+        EXPECT_EQ (programParameter->getNumSteps(), 128);
+        for (int k = 0; k < 128; ++k)
+            ASSERT_EQ (player->getProgramName (k), k < bank.size ? patches[(size_t) k].first : juce::String()) << k;
+        EXPECT_EQ (liveProgramName (*player, 127), bank.size >= 128 ? patches[127].first : juce::String());
+
+        const int listed = juce::jmin (bank.size, 128);
+        for (const int pick : { listed - 1, 0, listed / 2, bank.size })
+        {
+            if (pick >= 128)
+                continue;   // only empty slots lie past the bank's end in the list
+
+            SCOPED_TRACE ("pick " + juce::String (pick));
+            const int before = player->getCurrentProgram();
+            player->setCurrentProgram (pick);
+            const int plays = pick < bank.size ? pick : before;
+
+            // What plays, and what the host is told: the plug-in tells it from its message thread.
+            const auto& expected = patches[(size_t) plays].second;
+            const auto hostSeesIt = [&]
+            {
+                if (player->getCurrentProgram() != plays)
+                    return false;
+                for (int row = 0; row < 92; ++row)
+                    if (std::abs (own[row]->getValue() - normalised (row, expected[(size_t) row])) > 1.0e-4f)
+                        return false;
+                return true;
+            };
+            EXPECT_TRUE (OvraTest::pumpUntil (hostSeesIt, 5000));
+
+            const auto [program, values] = playedValues (*player, own);
+            EXPECT_EQ (program, plays);
+            ASSERT_EQ (values.size(), 92u);
+            for (int row = 0; row < 92; ++row)
+            {
+                EXPECT_NEAR (values[(size_t) row], expected[(size_t) row], 1.0e-4f) << expectedRows[row].name;
+                EXPECT_NEAR (own[row]->getValue(), normalised (row, values[(size_t) row]), 1.0e-4f) << expectedRows[row].name;
+            }
+            EXPECT_EQ (player->getCurrentProgram(), plays);
+        }
+    }
 }
 
 //==============================================================================

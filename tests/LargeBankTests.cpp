@@ -79,7 +79,7 @@ void roundTrip (const juce::Array<Patch>& bank)
     restored.setStateInformation (state.getData(), (int) state.getSize());
     expectSameBank (restored, fromFile.patches, true);
     EXPECT_EQ (restored.bankName, "Big");
-    EXPECT_EQ (restored.getCurrentProgram(), bank.size() - 1);
+    EXPECT_EQ (restored.currentPatch(), bank.size() - 1);
 }
 } // namespace
 
@@ -103,7 +103,7 @@ TEST (LargeBanks, ABankFileBeyondTheLimitIsRefused)
     juce::String error;
     EXPECT_FALSE (p.loadPatchFile (file, error));
     EXPECT_EQ (error, "This bank has more patches than Ovra can keep (10000).");
-    EXPECT_EQ (p.getNumPrograms(), 128);
+    EXPECT_EQ (p.bankSize(), 128);
 }
 
 TEST (LargeBanks, NamesKeepTheirFirstFortyCharacters)

@@ -221,8 +221,8 @@ TEST (OutsideXml, HostileFilesAndStates)
     OvraProcessor p;
     const auto block = binaryOf ("<Ovra program=\"-2147483648\" bankData=\"P,1e30000000000,1e30000000000\"/>");
     p.setStateInformation (block.getData(), (int) block.getSize());
-    ASSERT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    ASSERT_EQ (p.bankSize(), 1);
+    EXPECT_EQ (p.currentPatch(), 0);
     EXPECT_EQ (p.patches[0].trim, 0.05f);
     EXPECT_EQ (p.patches[0].values[0], 0.0f);
 }

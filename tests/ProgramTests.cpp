@@ -20,8 +20,8 @@ void expectParametersAre (OvraProcessor& p, const Ovra::Patch& patch)
 TEST (Programs, StartOnTheFirstFactoryPatch)
 {
     OvraProcessor p;
-    EXPECT_EQ (p.getNumPrograms(), 128);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.bankSize(), 128);
+    EXPECT_EQ (p.currentPatch(), 0);
     EXPECT_EQ (p.factoryBank, 0);
     EXPECT_EQ (p.bankName, "Default");
     EXPECT_EQ (p.getProgramName (0), factory (0).patches[0].name);
@@ -83,8 +83,8 @@ TEST (Programs, WhatEachOperationChangesAndTellsTheHost)
         EXPECT_EQ (ear.parameterChanges, c.parameterChanges);
         EXPECT_EQ (p.voiceResetRequest.load(), c.reset);
         EXPECT_EQ (p.factoryBank, c.factoryBankAfter);
-        EXPECT_EQ (p.getNumPrograms(), c.programsAfter);
-        EXPECT_EQ (p.getCurrentProgram(), c.currentAfter);
+        EXPECT_EQ (p.bankSize(), c.programsAfter);
+        EXPECT_EQ (p.currentPatch(), c.currentAfter);
         p.removeListener (&ear);
     }
 }
@@ -100,7 +100,7 @@ TEST (Programs, SelectingAppliesThePatchAndItsTrim)
 
     p.loadFactoryBank (2);
     EXPECT_EQ (p.bankName, "Hx");
-    EXPECT_EQ (p.getNumPrograms(), 90);
+    EXPECT_EQ (p.bankSize(), 90);
     expectParametersAre (p, factory (2).patches.getReference (0));
 }
 
@@ -123,7 +123,7 @@ TEST (Programs, RenameRules)
         OvraProcessor p;
         p.changeProgramName (7, typed);
         EXPECT_EQ (p.getProgramName (7), stored) << typed;
-        EXPECT_EQ (p.getCurrentProgram(), 0);
+        EXPECT_EQ (p.currentPatch(), 0);
     }
 }
 
@@ -132,7 +132,7 @@ TEST (Programs, InitialiseCaptureAndReloadWorkOnTheCurrentPatch)
     OvraProcessor p;
     p.setCurrentProgram (5);
     p.initPatch();
-    EXPECT_EQ (p.getCurrentProgram(), 5);
+    EXPECT_EQ (p.currentPatch(), 5);
     EXPECT_EQ (p.getProgramName (5), "Init");
     EXPECT_EQ (p.patchTrim.load(), 1.0f);
     expectParametersAre (p, Ovra::Patch());
@@ -151,5 +151,82 @@ TEST (Programs, InitialiseCaptureAndReloadWorkOnTheCurrentPatch)
     EXPECT_EQ (p.factoryBank, 0);
     EXPECT_EQ (p.getProgramName (1), factory (0).patches[1].name);
     EXPECT_EQ (p.getProgramName (5), factory (0).patches[5].name);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.currentPatch(), 0);
+}
+
+namespace
+{
+/** A state whose bank is `size` patches named "P0", "P1", …, with program `program` current. */
+juce::MemoryBlock rowsState (int size, int program)
+{
+    juce::StringArray rows;
+    for (int k = 0; k < size; ++k)
+        rows.add ("P" + juce::String (k) + ",1.0000");
+
+    juce::XmlElement xml ("Ovra");
+    xml.setAttribute ("program", program);
+    xml.setAttribute ("factoryBank", -1);
+    xml.setAttribute ("bankData", rows.joinIntoString ("\n"));
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (xml, state);
+    return state;
+}
+} // namespace
+
+TEST (Programs, TheHostsListKeepsItsSlotsWhateverTheBank)
+{
+    const auto bankFile = juce::File::createTempFile (".xmlbank");
+    {
+        OvraProcessor source;
+        source.loadFactoryBank (3);   // 91 patches
+        ASSERT_TRUE (source.saveBankFile (bankFile));
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (OvraProcessor&)> run;
+        int bankSize, current;
+    };
+
+    const Case cases[] = {
+        { "factory bank 1", [] (OvraProcessor& p) { p.loadFactoryBank (1); }, 20, 0 },
+        { "factory bank 2", [] (OvraProcessor& p) { p.loadFactoryBank (2); }, 90, 0 },
+        { "a bank file", [&] (OvraProcessor& p) { juce::String e; ASSERT_TRUE (p.loadPatchFile (bankFile, e)) << e; }, 91, 0 },
+        { "a state of 20", [] (OvraProcessor& p) { const auto s = rowsState (20, 19); p.setStateInformation (s.getData(), (int) s.getSize()); }, 20, 19 },
+        { "a state of 700", [] (OvraProcessor& p) { const auto s = rowsState (700, 650); p.setStateInformation (s.getData(), (int) s.getSize()); }, 700, 650 },
+        { "a rename", [] (OvraProcessor& p) { p.loadFactoryBank (1); p.changeProgramName (3, "Mine"); }, 20, 0 },
+        { "an init", [] (OvraProcessor& p) { p.loadFactoryBank (1); p.setCurrentProgram (4); p.initPatch(); }, 20, 4 },
+        { "back to 128", [] (OvraProcessor& p) { p.loadFactoryBank (1); p.loadFactoryBank (0); }, 128, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OvraProcessor p;
+        c.run (p);
+        ASSERT_EQ (p.bankSize(), c.bankSize);
+        EXPECT_EQ (p.currentPatch(), c.current);
+
+        // The host sees the same count always: the bank's names, then empty slots.
+        EXPECT_EQ (p.getNumPrograms(), OvraProcessor::hostPrograms);
+        for (int k = 0; k < OvraProcessor::hostPrograms; ++k)
+            EXPECT_EQ (p.getProgramName (k), k < c.bankSize ? p.patches[k].name : juce::String()) << k;
+        EXPECT_EQ (p.getCurrentProgram(), juce::jmin (c.current, OvraProcessor::hostPrograms - 1));
+
+        // A pick past the bank's end changes nothing; one inside it plays that patch.
+        OvraTest::HostEar ear;
+        p.addListener (&ear);
+        p.setCurrentProgram (c.bankSize);
+        EXPECT_EQ (ear.parameterChanges, 0);
+        EXPECT_EQ (p.currentPatch(), c.current);
+
+        const int last = juce::jmin (c.bankSize, OvraProcessor::hostPrograms) - 1;
+        p.setCurrentProgram (last);
+        EXPECT_EQ (p.getCurrentProgram(), last);
+        expectParametersAre (p, p.patches.getReference (last));
+        p.removeListener (&ear);
+    }
+
+    bankFile.deleteFile();
 }

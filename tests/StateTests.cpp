@@ -162,8 +162,8 @@ TEST (State, FactoryBankTravelsAsItsIndex)
 
     EXPECT_EQ (b.factoryBank, 2);
     EXPECT_EQ (b.bankName, "Hx");
-    EXPECT_EQ (b.getNumPrograms(), 90);
-    EXPECT_EQ (b.getCurrentProgram(), 5);
+    EXPECT_EQ (b.bankSize(), 90);
+    EXPECT_EQ (b.currentPatch(), 5);
     EXPECT_EQ (b.patchTrim.load(), a.patchTrim.load());
     for (int row = 0; row < Ovra::numParams; ++row)
         EXPECT_EQ (b.rawValue (row), a.rawValue (row));
@@ -200,7 +200,7 @@ TEST (State, ModifiedBankTravelsWhole)
     restore (b, block);
     EXPECT_EQ (b.factoryBank, -1);
     EXPECT_EQ (b.bankName, "Tessmar");
-    EXPECT_EQ (b.getCurrentProgram(), 7);
+    EXPECT_EQ (b.currentPatch(), 7);
     EXPECT_EQ (b.patchTrim.load(), 1.0f);
     EXPECT_EQ (b.getProgramName (3), "Mine  all mine");
     EXPECT_EQ (b.getProgramName (7), "Init");
@@ -228,8 +228,8 @@ TEST (State, AStoredStateStillReads)
     restore (p, block);
     EXPECT_EQ (p.factoryBank, -1);
     EXPECT_EQ (p.bankName, "Tessmar");
-    ASSERT_EQ (p.getNumPrograms(), 20);
-    EXPECT_EQ (p.getCurrentProgram(), 7);
+    ASSERT_EQ (p.bankSize(), 20);
+    EXPECT_EQ (p.currentPatch(), 7);
     EXPECT_EQ (p.getProgramName (3), "Mine  all mine");
     EXPECT_EQ (p.getProgramName (7), "Init");
     EXPECT_EQ (p.patchTrim.load(), 1.0f);
@@ -268,8 +268,8 @@ TEST (State, PropertiesAndTheirDefaults)
         p.loadFactoryBank (3);
         restore (p, c.state);
         EXPECT_EQ (p.factoryBank, c.factoryBank);
-        EXPECT_EQ (p.getNumPrograms(), c.programs);
-        EXPECT_EQ (p.getCurrentProgram(), c.program);
+        EXPECT_EQ (p.bankSize(), c.programs);
+        EXPECT_EQ (p.currentPatch(), c.program);
         EXPECT_EQ (p.patchTrim.load(), c.trim);
         EXPECT_EQ (p.bankName, c.bankName);
     }
@@ -346,7 +346,7 @@ TEST (State, HostileStatesAreIgnoredOrReadSafely)
     OvraProcessor p;
     restore (p, binaryOf (hostile));
     expectAllFinite (p);
-    EXPECT_EQ (p.getNumPrograms(), 4);
+    EXPECT_EQ (p.bankSize(), 4);
     EXPECT_EQ (p.patchTrim.load(), 1.0f);
     for (int row = 0; row < Ovra::numParams; row += 2)
         EXPECT_FLOAT_EQ (p.rawValue (row), Ovra::paramDefs[row].defaultValue);
@@ -368,8 +368,8 @@ TEST (State, BankDataKeepsEveryPatchUpToTheBankLimit)
 
         // More rows than a bank may hold come from no state of ours: the bank stays.
         const bool kept = rows <= Ovra::maxBankPatches;
-        EXPECT_EQ (p.getNumPrograms(), kept ? rows : 128);
+        EXPECT_EQ (p.bankSize(), kept ? rows : 128);
         EXPECT_EQ (p.factoryBank, kept ? -1 : 0);
-        EXPECT_EQ (p.getCurrentProgram(), kept ? 4096 : 127);
+        EXPECT_EQ (p.currentPatch(), kept ? 4096 : 127);
     }
 }

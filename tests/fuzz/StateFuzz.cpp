@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
 
     require (std::isfinite (p.patchTrim.load()));
-    require (p.getNumPrograms() >= 1 && (unsigned) p.getCurrentProgram() < (unsigned) p.getNumPrograms());
+    require (p.bankSize() >= 1 && (unsigned) p.currentPatch() < (unsigned) p.bankSize()
+             && p.getNumPrograms() == OvraProcessor::hostPrograms && p.getCurrentProgram() < OvraProcessor::hostPrograms);
     require (p.patches.size() <= Ovra::maxBankPatches);
     for (const auto& patch : p.patches)
         require (patch.name.length() <= Ovra::maxPatchNameLength);
