@@ -115,16 +115,25 @@ void OvraProcessor::applyPatch (const Ovra::Patch& patch)
     // the message thread, where the wrapper passes every value on to the host at once.
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
+        hostValuesTold.reset();
         hostValuesStale = true;
         triggerAsyncUpdate();
+
+        // A host tends to read the values back as soon as the change returns: give the message
+        // thread a moment to pass them on, but never wait for long, as it may be waiting on us.
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            hostValuesTold.wait (hostEchoWaitMs);
     }
 }
 
 void OvraProcessor::handleAsyncUpdate()
 {
     if (hostValuesStale.exchange (false))
+    {
         for (auto* parameter : getParameters())
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        hostValuesTold.signal();
+    }
 
     if (hostProgramStale.exchange (false))
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));

@@ -151,6 +151,8 @@ private:
         was applied on another thread, and the current program after a pick of an empty slot. */
     void handleAsyncUpdate() override;
     std::atomic<bool> hostValuesStale { false }, hostProgramStale { false };
+    juce::WaitableEvent hostValuesTold;
+    static constexpr int hostEchoWaitMs = 250;
 
     void ensureWorkBuffer (int samples);
     void updateSettings() noexcept;

@@ -794,18 +794,12 @@ TEST_F (HostPlay, AProgramPickedFromTheHostsListIsTheOneThatPlays)
             player->setCurrentProgram (pick);
             const int plays = pick < bank.size ? pick : before;
 
-            // What plays, and what the host is told: the plug-in tells it from its message thread.
+            // The host sees the values the moment the pick returns; a pick of an empty slot is
+            // answered with the program that still plays once the host's call is over.
             const auto& expected = patches[(size_t) plays].second;
-            const auto hostSeesIt = [&]
-            {
-                if (player->getCurrentProgram() != plays)
-                    return false;
-                for (int row = 0; row < 92; ++row)
-                    if (std::abs (own[row]->getValue() - normalised (row, expected[(size_t) row])) > 1.0e-4f)
-                        return false;
-                return true;
-            };
-            EXPECT_TRUE (OvraTest::pumpUntil (hostSeesIt, 5000));
+            for (int row = 0; row < 92; ++row)
+                EXPECT_NEAR (own[row]->getValue(), normalised (row, expected[(size_t) row]), 1.0e-4f) << expectedRows[row].name;
+            EXPECT_TRUE (OvraTest::pumpUntil ([&] { return player->getCurrentProgram() == plays; }, 5000));
 
             const auto [program, values] = playedValues (*player, own);
             EXPECT_EQ (program, plays);
