@@ -42,16 +42,27 @@ constexpr bool isPulse (std::int32_t wave) noexcept { return wave < OscWave::tri
 constexpr bool isSampleHold (std::int32_t wave) noexcept { return wave < LfoWave::saw || wave >= LfoWave::sampleHold; }
 
 /** What the voices see of the parameters, in engine units; refilled at the start of every block.
-    Frequencies in hertz, switches as item indices or flags, pitch offsets in octaves. */
+    Frequencies in hertz, switches as item indices or flags, pitch offsets in octaves.
+
+    Synth keeps what it works out from the settings for as long as their bytes up to the block
+    buffers stay the same, so every one of those bytes holds a value: the `unused` fillers take
+    the place of the padding a compiler would leave after the flags, and any padding there is an
+    error. */
+#if defined (__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic error "-Wpadded"
+#endif
 struct Settings
 {
     float sampleRate = 44100.0f;
     float bendOctaves = 0.0f;
     bool glideOn = false;
     bool gliss = false;
+    std::uint8_t unused0[2] {};
     float portamentoHz = 0.0f;
     float autobendHz = 1.0f;
     bool autobendUp = false;
+    std::uint8_t unused1[3] {};
     float osc1BAutobend = 0.0f;
     float osc2Autobend = 0.0f;
     std::int32_t lfo1Wave = 0;
@@ -59,6 +70,7 @@ struct Settings
     float lfo1KeySync = 0.0f;
     bool lfo1Invert = false;
     bool lfo1EnvOn = false;
+    std::uint8_t unused2[2] {};
     std::int32_t lfo1EnvSelect = 0;
     float lfo1EnvAmount = 0.0f;
     std::int32_t lfo2Wave = 0;
@@ -66,6 +78,7 @@ struct Settings
     float lfo2SyncToLfo1 = 0.0f;
     std::int32_t lfo2ShSource = 0;
     bool lfo2EnvOn = false;
+    std::uint8_t unused3[3] {};
     std::int32_t lfo2EnvSelect = 0;
     float lfo2EnvAmount = 0.0f;
     float osc1BLfo1Depth = 0.0f;
@@ -74,6 +87,7 @@ struct Settings
     float osc2Lfo2Depth = 0.0f;
     float osc1AFootage[5] = {};
     bool osc1ATriangle = false;
+    std::uint8_t unused4[3] {};
     float osc1BOctave = 0.0f;
     std::int32_t osc1BWave = 0;
     float osc1BPulseWidth = 5.0f;
@@ -114,6 +128,7 @@ struct Settings
     bool filterEnv1Negative = false;
     bool filterEnv2Negative = false;
     bool filterOption = false;
+    std::uint8_t unused5[1] {};
     std::int32_t filterOscModSource = 0;
     std::int32_t filterType = 0;
     float drive = 1.7f;
@@ -124,5 +139,8 @@ struct Settings
     const float* ringStatic = nullptr;  // sine for the static ring-mod source, +-5
     const float* lfoTrigger = nullptr;  // envelope-trigger square, 0 or 10
 };
+#if defined (__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
 
 } // namespace Ovra

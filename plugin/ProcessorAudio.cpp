@@ -310,13 +310,20 @@ void OvraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     for (int start = 0; start < n; start += chunkSize)
     {
         const int len = juce::jmin (chunkSize, n - start);
+        const bool lastChunk = start + len == n;
 
-        // Events take effect at the start of the chunk that holds them.
-        for (; event != end && (*event).samplePosition < start + len; ++event)
+        // Events take effect at the start of the chunk that holds them; one placed at or past
+        // the block's end counts as on its last sample, so that no note-off is lost.
+        for (; event != end && (lastChunk || (*event).samplePosition < start + len); ++event)
             handleMidi (*event, mono, polyphony);
 
         synth.render (mix, start, len, settings);
     }
+
+    // A block without samples (a host flushing its parameter changes) may still carry events:
+    // they take effect now, and the next block plays what they started or ended.
+    for (; event != end; ++event)
+        handleMidi (*event, mono, polyphony);
 
     midi.clear();
 

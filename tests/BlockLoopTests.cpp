@@ -17,7 +17,9 @@ struct BlockLoop : ::testing::Test
 
     BlockLoop() { p.prepareToPlay (44100.0, 512); }
 
-    juce::MidiBuffer events (std::initializer_list<std::pair<juce::MidiMessage, int>> list)
+    using Events = std::vector<std::pair<juce::MidiMessage, int>>;
+
+    static juce::MidiBuffer events (const Events& list)
     {
         juce::MidiBuffer m;
         for (const auto& [msg, pos] : list)
@@ -50,19 +52,83 @@ TEST_F (BlockLoop, NoteOnAndOffInOneChunkIsSilent)
     EXPECT_FALSE (voice (0).active);
 }
 
-TEST_F (BlockLoop, EventsBeyondTheBlockAreDroppedAndTheBufferIsCleared)
+TEST_F (BlockLoop, EventsAtOrPastTheBlockEndTakeEffectInItsLastChunk)
 {
-    juce::MidiBuffer midi = events ({ { on (60), 64 }, { on (62), 100 } });
-    juce::AudioBuffer<float> buffer (2, 64);
-    p.processBlock (buffer, midi);
-    EXPECT_TRUE (midi.isEmpty());
-    EXPECT_FALSE (voice (0).active);
+    struct Case { int samples, position, firstSound; };
+    for (const auto& c : { Case { 40, 40, 32 }, Case { 64, 64, 32 }, Case { 64, 1 << 30, 32 }, Case { 32, 32, 0 }, Case { 1, 5, 0 } })
+    {
+        p.prepareToPlay (44100.0, 512);
+        juce::MidiBuffer midi = events ({ { on (69), c.position } });
+        juce::AudioBuffer<float> buffer (2, c.samples);
+        p.processBlock (buffer, midi);
+        EXPECT_TRUE (midi.isEmpty());
+        EXPECT_EQ (firstNonZero (channel (buffer, 0)), c.firstSound) << c.samples << " samples, event at " << c.position;
+    }
+}
 
-    midi = events ({ { on (60), 0 } });
-    juce::AudioBuffer<float> empty (2, 0);
-    p.processBlock (empty, midi);
-    EXPECT_TRUE (midi.isEmpty());
-    EXPECT_FALSE (voice (0).active);
+TEST_F (BlockLoop, ABlockWithoutSamplesAppliesItsEventsForTheNextBlock)
+{
+    // What a note-on at the start of a block plays...
+    const auto direct = channel (renderBlock (p, 64, events ({ { on (69), 0 } })), 0);
+
+    // ...it plays the same when it came in a block without samples (and, from a host without
+    // buses, without channels) just before, a block that renders nothing itself.
+    for (int channels : { 2, 0 })
+    {
+        p.prepareToPlay (44100.0, 512);
+        juce::MidiBuffer midi = events ({ { on (69), 0 } });
+        juce::AudioBuffer<float> empty (channels, 0);
+        p.processBlock (empty, midi);
+        EXPECT_TRUE (midi.isEmpty());
+        EXPECT_TRUE (voice (0).gate) << channels;
+        EXPECT_EQ (channel (renderBlock (p, 64), 0), direct) << channels;
+    }
+}
+
+TEST_F (BlockLoop, ANoteOffAtTheBlockEdgeEndsItsNote)
+{
+    // Left sounding, the first patch's note still peaks at 0.05 five seconds on.
+    struct Case
+    {
+        const char* what;
+        int samples;
+        Events before, edge;
+    };
+
+    const Case cases[] = {
+        { "note-off at the block's end", 64, {}, { { off (60), 64 } } },
+        { "note-off far past the end", 64, {}, { { off (60), 1 << 30 } } },
+        { "note-off in a block without samples", 0, {}, { { off (60), 0 } } },
+        { "note-off past the end of a block without samples", 0, {}, { { off (60), 17 } } },
+        { "velocity-0 note-on at the block's end", 256, {}, { { on (60, 0), 256 } } },
+        { "pedal up in a block without samples", 0, { { cc (64, 127), 0 }, { off (60), 1 } }, { { cc (64, 0), 0 } } },
+        { "pedal up past the block's end", 32, { { cc (64, 127), 0 }, { off (60), 1 } }, { { cc (64, 0), 40 } } },
+        { "all notes off in a block without samples", 0, {}, { { cc (123, 0), 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OvraProcessor fresh;
+        fresh.prepareToPlay (44100.0, 512);
+
+        juce::MidiBuffer start = events (c.before);
+        start.addEvent (on (60), 0);
+        renderBlock (fresh, 512, start);
+        renderBlock (fresh, 512);
+
+        juce::MidiBuffer edge = events (c.edge);
+        juce::AudioBuffer<float> buffer (2, c.samples);
+        fresh.processBlock (buffer, edge);
+
+        for (const auto& v : fresh.synth.voices)
+            EXPECT_FALSE (v.gate);
+
+        std::vector<float> tail;
+        for (int b = 0; b < 5 * 44100 / 512; ++b)
+            tail = channel (renderBlock (fresh, 512), 0);
+        EXPECT_LT (peak (tail), 1.0e-4f);
+    }
 }
 
 TEST_F (BlockLoop, VelocityZeroAndInvalidNoteBytes)

@@ -980,3 +980,73 @@ TEST_F (HostPlay, AutomationWithTheEditorOpenCostsTheAudioThreadNoAllocationOrWr
     closeEditor (editor);
     runMessages (100);
 }
+
+//==============================================================================
+namespace
+{
+using TimedEvents = std::vector<std::pair<juce::MidiMessage, int>>;
+
+/** One process call of the given length with the events at their sample positions. A VST3
+    host calls with no samples to hand on parameter changes, and may send events with it. */
+void processWith (juce::AudioPluginInstance& plugin, int samples, const TimedEvents& events)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    juce::MidiBuffer midi;
+    for (const auto& [message, position] : events)
+        midi.addEvent (message, position);
+    plugin.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST_F (HostPlay, ANoteOffAtTheBlockEdgeOrInACallWithoutSamplesEndsItsNote)
+{
+    using juce::MidiMessage;
+    const auto pedalDown = MidiMessage::controllerEvent (1, 64, 127);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<MidiMessage> struck;   // at the start of the first block
+        int samples;
+        TimedEvents edge;
+    };
+
+    const Case cases[] = {
+        { "note-off at the block's end", {}, blockSize, { { MidiMessage::noteOff (1, 69), blockSize } } },
+        { "note-off past the block's end", {}, blockSize, { { MidiMessage::noteOff (1, 69), 10 * blockSize } } },
+        { "note-off in a call without samples", {}, 0, { { MidiMessage::noteOff (1, 69), 0 } } },
+        { "note-off past the end of a call without samples", {}, 0, { { MidiMessage::noteOff (1, 69), 100 } } },
+        // Controllers come to a VST3 plug-in as parameter changes, which JUCE turns back into MIDI.
+        { "pedal up in a call without samples", { pedalDown, MidiMessage::noteOff (1, 69) }, 0,
+          { { MidiMessage::controllerEvent (1, 64, 0), 0 } } },
+        { "all notes off in a call without samples", {}, 0, { { MidiMessage::allNotesOff (1), 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TimedEvents first { { MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0 } };
+        for (const auto& e : c.struck)
+            first.emplace_back (e, 0);
+        processWith (*player, blockSize, first);
+
+        const auto held = play (0.2);
+        ASSERT_GT (OvraTest::peak (held, held.size() / 2), 0.01f) << "the note sounds before the edge";
+
+        processWith (*player, c.samples, c.edge);
+        const auto after = play (0.3);
+        EXPECT_LT (OvraTest::peak (after, after.size() / 2), 1.0e-3f);
+    }
+}
+
+TEST_F (HostPlay, ANoteStruckInACallWithoutSamplesPlaysFromTheNextBlock)
+{
+    processWith (*player, 0, { { juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0 } });
+    const auto held = play (0.5);
+    EXPECT_GT (OvraTest::peak (held), 0.01f);
+    EXPECT_NEAR (frequency (held), 440.0, 0.5);
+
+    processWith (*player, 0, { { juce::MidiMessage::noteOff (1, 69), 0 } });
+    const auto released = play (0.3);
+    EXPECT_LT (OvraTest::peak (released, released.size() / 2), 1.0e-3f);
+}
