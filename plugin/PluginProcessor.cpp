@@ -66,7 +66,10 @@ void OvraProcessor::setCurrentProgram (int index)
 
 const juce::String OvraProcessor::getProgramName (int index)
 {
-    return inRange (index, patches.size()) ? patches.getReference (index).name : juce::String();
+    if (inRange (index, patches.size()))
+        return patches.getReference (index).name;
+
+    return inRange (index, hostPrograms) ? "Empty " + juce::String (index + 1) : juce::String();
 }
 
 void OvraProcessor::changeProgramName (int index, const juce::String& newName)

@@ -42,8 +42,10 @@ public:
     /** The programs a host lists: always `hostPrograms` slots, whatever the bank's size. A VST3
         host maps a pick through the list's count, while JUCE's wrapper maps it back through the
         step count its program parameter was made with; a fixed count keeps the two in step. Slots
-        past the bank's end have no name and choosing one changes nothing; a longer bank shows its
-        first `hostPrograms` patches, and a patch beyond them reports the last slot. */
+        past the bank's end are named "Empty <number>" (a host may end its list at the first
+        program without a name, and then count it short) and choosing one changes nothing; a
+        longer bank shows its first `hostPrograms` patches, and a patch beyond them reports the
+        last slot. */
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;

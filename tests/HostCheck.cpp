@@ -776,12 +776,13 @@ TEST_F (HostPlay, AProgramPickedFromTheHostsListIsTheOneThatPlays)
         player->setStateInformation (state.getData(), (int) state.getSize());
 
         // The list has as many programs as the program parameter has steps, and shows the
-        // bank's names in them, the rest empty.
+        // bank's names in them, the rest as empty slots.
         EXPECT_EQ (player->getNumPrograms(), 128);
         EXPECT_EQ (programParameter->getNumSteps(), 128);
+        const auto listedName = [&] (int k) { return k < bank.size ? patches[(size_t) k].first : "Empty " + juce::String (k + 1); };
         for (int k = 0; k < 128; ++k)
-            ASSERT_EQ (player->getProgramName (k), k < bank.size ? patches[(size_t) k].first : juce::String()) << k;
-        EXPECT_EQ (liveProgramName (*player, 127), bank.size >= 128 ? patches[127].first : juce::String());
+            ASSERT_EQ (player->getProgramName (k), listedName (k)) << k;
+        EXPECT_EQ (liveProgramName (*player, 127), listedName (127));
 
         const int listed = juce::jmin (bank.size, 128);
         for (const int pick : { listed - 1, 0, listed / 2, bank.size })

@@ -211,7 +211,8 @@ TEST (Programs, TheHostsListKeepsItsSlotsWhateverTheBank)
         // The host sees the same count always: the bank's names, then empty slots.
         EXPECT_EQ (p.getNumPrograms(), OvraProcessor::hostPrograms);
         for (int k = 0; k < OvraProcessor::hostPrograms; ++k)
-            EXPECT_EQ (p.getProgramName (k), k < c.bankSize ? p.patches[k].name : juce::String()) << k;
+            EXPECT_EQ (p.getProgramName (k), k < c.bankSize ? p.patches[k].name : "Empty " + juce::String (k + 1)) << k;
+        EXPECT_EQ (p.getProgramName (OvraProcessor::hostPrograms), c.bankSize > OvraProcessor::hostPrograms ? p.patches[128].name : juce::String());
         EXPECT_EQ (p.getCurrentProgram(), juce::jmin (c.current, OvraProcessor::hostPrograms - 1));
 
         // A pick past the bank's end changes nothing; one inside it plays that patch.
