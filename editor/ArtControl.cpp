@@ -179,13 +179,13 @@ void ArtControl::showValueMenu()
     const bool defaultOnly = ! stepped && count <= 1;
 
     Ovra::showMenuFrom (*this, menu, juce::PopupMenu::Options().withTargetComponent (this),
-                  [count, defaultOnly] (ArtControl& control, int result)
-                  {
-                      if (defaultOnly)
-                          control.defaultChosen (result);
-                      else
-                          control.valueChosen (result, count);
-                  });
+                        [count, defaultOnly] (ArtControl& control, int result)
+                        {
+                            if (defaultOnly)
+                                control.defaultChosen (result);
+                            else
+                                control.valueChosen (result, count);
+                        });
 }
 
 // Controls may overlap where their art does not: a knob's square corners lie over the switch

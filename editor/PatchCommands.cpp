@@ -54,7 +54,7 @@ juce::PopupMenu PatchDisplay::buildCommandsMenu() const
 void PatchDisplay::commandsMenu()
 {
     Ovra::showMenuFrom (*this, buildCommandsMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (commandsArea)),
-                  [] (PatchDisplay& display, int result) { display.commandChosen (result); });
+                        [] (PatchDisplay& display, int result) { display.commandChosen (result); });
 }
 
 void PatchDisplay::commandChosen (int result)
