@@ -30,7 +30,7 @@ public:
     /** Selects the program `delta` places from the current one, wrapping around the bank. */
     void stepPatch (int delta);
 
-    /** Shows the bank's programs in columns of 32, opened at the patch name. */
+    /** Shows the patch list (see buildPatchMenu), opened at the patch name. */
     void patchMenu();
 
     /** The commands menu at the "Patch Commands" label: factory banks, file commands, rename
@@ -74,8 +74,11 @@ public:
     enum class Target { previous, next, commands, patchList };
     Target targetAt (juce::Point<int> point) const;
 
-    /** The patch list's items: a header with the bank name, then one item per program (id =
-        index + 1), a column break after every 32nd. */
+    /** The patch list: a header with the bank name, then one item per patch of the bank (id =
+        index + 1, the current one ticked), a column break after every 32nd. A bank of more than
+        128 patches lists them in groups of 64, each a submenu laid out the same way but without
+        a header, labelled with its first and last number (the current patch's group ticked); the
+        groups stand in columns of 32 below the header. */
     juce::PopupMenu buildPatchMenu();
 
     /** What a choice in a patch list opened on bank `bankSerial` does: nothing when dismissed or
@@ -89,6 +92,10 @@ public:
     const juce::Rectangle<int> nameArea { 24, 24, 214, 22 };
 
 private:
+    /** Items for patches `first` to `end` − 1 in columns of 32; `headed` when the menu opened
+        with a header row. */
+    void addPatchItems (juce::PopupMenu& menu, int first, int end, bool headed);
+
     void showErrorIfAny (const juce::String& message)
     {
         if (message.isNotEmpty())
