@@ -104,7 +104,7 @@ void PatchDisplay::launchChooser (const juce::String& title, const juce::File& i
                               Ovra::repaintWindowOf (*this);
                               chosen (fc.getResult());
                           });
-    Ovra::focusFileChooser (juce::Component::getCurrentlyModalComponent());
+    Ovra::setUpFileChooserKeys (juce::Component::getCurrentlyModalComponent());
 }
 
 juce::String PatchDisplay::loadChosenFile (const juce::File& file)
@@ -136,7 +136,12 @@ void PatchDisplay::saveAfterAsking (const juce::File& chosen, const juce::String
                                         "Overwrite", "Cancel", nullptr,
                                         juce::ModalCallbackFunction::create ([safeThis, chosen, save] (int result)
                                         {
-                                            if (auto* display = safeThis.getComponent(); display != nullptr && result != 0)
+                                            auto* display = safeThis.getComponent();
+                                            if (display == nullptr)
+                                                return;
+
+                                            Ovra::repaintWindowOf (*display);
+                                            if (result != 0)
                                                 display->showErrorIfAny ((display->*save) (chosen));
                                         }));
 }

@@ -50,8 +50,9 @@ void showMenuFrom (Owner& owner, juce::PopupMenu menu, const juce::PopupMenu::Op
 void keepFocusOn (juce::Component& dialog, juce::Component& target);
 
 /** JUCE's own file chooser (where the system offers none) opens with the focus on its window.
-    A save chooser's focus goes to the file name, selected so that typing replaces it; an open
-    chooser's to the file list, so that the arrow keys move through it. */
-void focusFileChooser (juce::Component* modal);
+    A save chooser's focus goes to the file name, selected so that typing replaces it, and Escape
+    there cancels the chooser; an open chooser's focus goes to the file list, so that the arrow
+    keys move through it. */
+void setUpFileChooserKeys (juce::Component* modal);
 
 } // namespace Ovra
