@@ -99,12 +99,3 @@ void readCapSizedFile (benchmark::State& state)
 
 BENCHMARK (restoreLargestState)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (readCapSizedFile)->DenseRange (0, 6)->Unit (benchmark::kMillisecond)->Iterations (2);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

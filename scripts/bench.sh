@@ -7,11 +7,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export CCACHE_SLOPPINESS=time_macros
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DOVRA_BUILD_TESTS=OFF -DOVRA_BUILD_BENCH=ON
-cmake --build build/release --target ovra_bench ovra_bench_instrument ovra_bench_outside_text -j "$(nproc)"
+cmake --build build/release --target ovra_bench ovra_bench_instrument ovra_bench_outside_text ovra_bench_patch_list -j "$(nproc)"
 
 build/release/bench/ovra_bench
 build/release/bench/ovra_bench_instrument
 build/release/bench/ovra_bench_outside_text
+build/release/bench/ovra_bench_patch_list
 
 echo
 echo "Instructions per stereo frame (60 s at 48 kHz, block 256, chord every 2 s):"

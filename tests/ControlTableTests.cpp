@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PluginEditor.h"
+#include "ControlTable.h"
 #include "Params.h"
 
 #include <gtest/gtest.h>

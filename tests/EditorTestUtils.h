@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ControlTable.h"
 #include "PluginEditor.h"
 
 #include <cstdlib>

@@ -461,3 +461,43 @@ TEST (PatchCommands, DialogsOpenWithTheFocusWhereTypingGoes)
         EXPECT_TRUE (OvraTest::pumpUntil ([&] { return modal() == nullptr; }));
     }
 }
+
+TEST (PatchCommands, EscapeInTheFileNameCancelsTheSaveChoosers)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display for the choosers' windows";
+
+    TemporaryHome home;
+    OvraProcessor p;
+    PatchDisplay display (p);
+    auto modal = [] { return juce::Component::getCurrentlyModalComponent(); };
+
+    // The file name's editor holds the focus, and Escape goes to it.
+    for (const int saveCommand : { 2, 3 })
+    {
+        display.commandChosen (saveCommand);
+        auto* chooser = dynamic_cast<juce::FileChooserDialogBox*> (modal());
+        if (chooser == nullptr)
+            GTEST_SKIP() << "the system's own file chooser is used";
+
+        juce::TextEditor* fileName = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            if (auto* t = dynamic_cast<juce::TextEditor*> (&c))
+                fileName = t;
+            for (auto* child : c.getChildren())
+                find (*child);
+        };
+        find (*chooser);
+        ASSERT_NE (fileName, nullptr);
+
+        fileName->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (OvraTest::pumpUntil ([&] { return modal() == nullptr; })) << "command " << saveCommand;
+    }
+
+    // Nothing saved, and so the bank is neither renamed nor marked as the user's.
+    OvraTest::pumpUntil ([] { return false; }, 200);
+    EXPECT_EQ (PatchDisplay::patchFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (p.bankName, "Default");
+    EXPECT_EQ (p.factoryBank, 0);
+}

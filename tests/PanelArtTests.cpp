@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OvraAssets.h"
 #include "PanelArt.h"
-#include "PluginEditor.h"
+#include "ControlTable.h"
 
 #include <gtest/gtest.h>
 

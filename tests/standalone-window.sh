@@ -4,10 +4,12 @@
 # and checks that the window shows the art panel (its size, and the panel's own colours at places
 # no control covers). Then it plays the program with real input (xdotool): it chooses a patch from
 # the patch list and initialises it from the commands menu; renames the patch, saves it to a file
-# and loads the file back by typing alone, with no click into the dialogs; clicks a switch where
-# its art lies inside a knob's box; checks that a closed menu leaves nothing painted and that
-# tooltips show after a factory bank is chosen with the mouse. Last it asks the program to quit
-# with a menu and with a dialog open, checking that it exits cleanly.
+# and loads the file back by typing alone, with no click into the dialogs; cancels the save
+# choosers with Escape and answers the question before a file is replaced, checking that nothing of
+# the question stays painted; clicks a switch where its art lies inside a knob's box; checks that
+# a closed menu leaves nothing painted and that tooltips show after a factory bank is chosen with
+# the mouse. Last it asks the program to quit with a menu and with a dialog open, checking that it
+# exits cleanly.
 #
 #   tests/standalone-window.sh [--window-manager] <standalone program> <assets folder> [screenshot.png]
 #
@@ -181,6 +183,16 @@ closed()
     [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null)" ]
 }
 
+# True once no window of the program shows this title, within 5 s.
+closes()
+{
+    for _ in $(seq 1 50); do
+        closed "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 differs()
 {
     [ "$(/usr/bin/compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" != "0" ]
@@ -239,6 +251,51 @@ closed "Load patch or bank" || fail "the load chooser stays open after Down and 
 shown_name loaded
 differs renamed loaded && fail "choosing the saved file with the arrow keys did not load it"
 echo "renamed, saved and loaded by typing"
+
+# Escape cancels either save chooser, though the focus is in its file name: nothing is written
+# (and so nothing renamed), also when a Return follows.
+files_now()
+{
+    ls -A "$documents" | sort
+}
+files_before=$(files_now)
+click_panel $commands_area
+keys Up Up Up Up Return      # save patch
+keys Escape
+closes "Save patch" || fail "Escape leaves the save-patch chooser open"
+keys Return
+click_panel $commands_area
+keys Up Up Up Return         # save bank
+keys Escape
+closes "Save bank" || fail "Escape leaves the save-bank chooser open"
+keys Return
+[ "$(files_now)" = "$files_before" ] || fail "a save chooser cancelled with Escape wrote: $(files_now)"
+echo "Escape cancels the save choosers"
+
+# A typed name that the extension turns into an existing file's is asked about before the file is
+# replaced. The question closes with Escape (the file kept) and with Return (the file replaced),
+# and each time the panel is whole again at once, with the pointer away from the window.
+saved_at=$(stat -c %y "$documents/typed.xmlpreset")
+answer_question()
+{
+    grab panel_before_question 0 0 1000 400
+    click_panel $commands_area
+    keys Up Up Up Up Return  # save patch
+    xdotool type --delay 60 "typed"
+    keys Return
+    [ -n "$(xdotool search --onlyvisible --pid "$pid" --name '^File already exists$' 2>/dev/null)" ] \
+        || fail "no question before typed.xmlpreset is replaced"
+    keys "$1"
+    closes "File already exists" || fail "the question stays open after $1"
+    sleep 0.5
+    grab panel_after_question 0 0 1000 400
+    differs panel_before_question panel_after_question && fail "a piece of the question answered with $1 stays painted on the panel"
+}
+answer_question Escape
+[ "$(stat -c %y "$documents/typed.xmlpreset")" = "$saved_at" ] || fail "the question answered with Escape replaced the file"
+answer_question Return
+[ "$(stat -c %y "$documents/typed.xmlpreset")" != "$saved_at" ] || fail "the question answered with Return kept the old file"
+echo "the overwrite question leaves the panel whole"
 
 # The Autobend Direction switch lies partly inside the Autobend Time knob's box: a click on its
 # lever there flips it; a click on its other half flips it back.

@@ -3,7 +3,7 @@
 #include "PanelArt.h"
 
 #include "Params.h"
-#include "PluginEditor.h"
+#include "ControlTable.h"
 
 namespace OvraArt
 {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelArt.h"
 
-#include "PluginEditor.h"
+#include "ControlTable.h"
 #include "Params.h"
 
 #include <map>
