@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <string>
 
 namespace
@@ -46,6 +47,62 @@ void restoreLargestState (benchmark::State& state)
     if (p.patches.size() != Ovra::maxBankPatches)
         state.SkipWithError ("the bank did not restore");
     state.counters["state MB"] = (double) saved.getSize() / 1.0e6;
+}
+
+/** A state as a host hands it back: the parameters of a fresh instance, and whatever else the
+    root is given. */
+juce::MemoryBlock stateWith (const std::function<void (juce::XmlElement&)>& add)
+{
+    OvraProcessor source;
+    juce::MemoryBlock fresh;
+    source.getStateInformation (fresh);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (fresh.getData(), (int) fresh.getSize());
+    add (*xml);
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    return state;
+}
+
+/** Restores a state made elsewhere; reports its size and that of the next save. */
+void restoreForeignState (benchmark::State& state, const juce::MemoryBlock& stored)
+{
+    OvraProcessor p;
+    for (auto _ : state)
+        p.setStateInformation (stored.getData(), (int) stored.getSize());
+
+    juce::MemoryBlock next;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    p.getStateInformation (next);
+    state.counters["next save ms"] = juce::Time::getMillisecondCounterHiRes() - start;
+    state.counters["state MB"] = (double) stored.getSize() / 1.0e6;
+    state.counters["next save MB"] = (double) next.getSize() / 1.0e6;
+}
+
+/** Elements and attributes no state of ours holds, as many as the reader takes. */
+void restoreUnknownElements (benchmark::State& state)
+{
+    restoreForeignState (state, stateWith ([] (juce::XmlElement& root)
+    {
+        for (int k = 0; k < Ovra::maxXmlElements - 1 - Ovra::numParams; ++k)
+        {
+            auto* a = new juce::XmlElement ("a");
+            a->setAttribute ("b", "1");
+            a->setAttribute ("c", "1");
+            a->setAttribute ("d", "1");
+            root.prependChildElement (a);
+        }
+    }));
+}
+
+/** A bank text of nothing but row ends: 20 million, then as many as the longest bank text holds. */
+void restoreEmptyBankRows (benchmark::State& state)
+{
+    const auto rows = (int) state.range (0);
+    restoreForeignState (state, stateWith ([rows] (juce::XmlElement& root)
+    {
+        root.setAttribute ("factoryBank", -1);
+        root.setAttribute ("bankData", juce::String::repeatedString ("\n", rows));
+    }));
 }
 
 /** Text repeated up to the size cap between a start and an end. */
@@ -98,4 +155,6 @@ void readCapSizedFile (benchmark::State& state)
 } // namespace
 
 BENCHMARK (restoreLargestState)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restoreUnknownElements)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (restoreEmptyBankRows)->Arg (20'000'000)->Arg (10'000'000)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (readCapSizedFile)->DenseRange (0, 6)->Unit (benchmark::kMillisecond)->Iterations (2);

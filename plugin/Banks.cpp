@@ -3,6 +3,7 @@
 #include "Banks.h"
 
 #include "OvraAssets.h"
+#include "XmlCharacters.h"
 
 #include <cmath>
 
@@ -54,8 +55,21 @@ namespace
 
 juce::String keptName (const juce::String& name)
 {
-    // A bank row ends at a line break, so a name never holds one.
-    return name.substring (0, maxPatchNameLength).replaceCharacters ("\r\n", "  ");
+    // Characters as JUCE's writer reads them, so that what is checked is what would be written.
+    std::array<juce::juce_wchar, maxPatchNameLength + 1> kept {};   // ends in a zero
+    auto source = name.getCharPointer();
+
+    for (size_t n = 0; n < (size_t) maxPatchNameLength; ++n)
+    {
+        const auto c = source.getAndAdvance();
+        if (c == 0)
+            break;
+
+        // A bank row ends at a line break.
+        kept[n] = c == '\r' || c == '\n' || ! isXmlChar (c) ? (juce::juce_wchar) ' ' : c;
+    }
+
+    return juce::String (juce::CharPointer_UTF32 (kept.data()));
 }
 
 float readFloatField (const juce::String& field)

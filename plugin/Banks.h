@@ -28,8 +28,8 @@ struct Patch
     }
 };
 
-/** The longest patch name, in characters: a rename keeps this many, and so does every name read
-    from a file or a host state (keptName). */
+/** The longest patch or bank name, in characters: a rename keeps this many, and so does every
+    name read from a file, a file's name or a host state (keptName). */
 constexpr int maxPatchNameLength = 40;
 
 /** The most patches a bank holds. The file reader refuses a larger bank and the state reader a
@@ -37,7 +37,23 @@ constexpr int maxPatchNameLength = 40;
     with the longest names stays well under maxPresetFileBytes) and as a host state. */
 constexpr int maxBankPatches = 10000;
 
-/** A name as it is kept: line breaks as spaces, then its first maxPatchNameLength characters. */
+/** The longest row patchToBankRow writes: a name of maxPatchNameLength characters of up to four
+    bytes each, a trim of at most "50.0000" and numParams values, none wider than "-10.00000"
+    since every value lies in its row's range, each after its comma. */
+constexpr size_t maxBankRowBytes = 4 * maxPatchNameLength + 1 + 7 + numParams * (1 + 9);
+
+/** The longest "bankData" a state of ours holds: maxBankPatches rows and their line ends. A
+    longer one is refused before it is split into rows. */
+constexpr size_t maxBankDataBytes = maxBankPatches * (maxBankRowBytes + 1);
+
+/** The trims of every factory bank Ovra has shipped lie within these. A host state's trim outside
+    them, or not a number, came from no state of ours and reads as 1. */
+constexpr float minFactoryTrim = 0.6547f, maxFactoryTrim = 38.2508f;
+
+/** A name as it is kept: line breaks and characters that XML cannot hold as spaces, then its
+    first maxPatchNameLength characters. Every name a patch or a bank takes from outside (a
+    rename, a file, a file's name, a host state) passes here, so none can make a file or a state
+    unreadable or split a bank row. */
 juce::String keptName (const juce::String& name);
 
 /** A named list of patches; a patch's index is its program number. */

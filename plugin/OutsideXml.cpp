@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OutsideXml.h"
 
+#include "XmlCharacters.h"
+
 #include <expat.h>
 
 #include <cstring>
@@ -14,13 +16,27 @@ namespace Ovra
 
 namespace
 {
-    /** Builds the element tree from expat's events. Children wait in their parent's frame until
-        its end tag and are then put in front one by one, since JUCE's append walks the whole
-        child list each time. */
-    class TreeBuilder
+    struct Name
+    {
+        juce::String text;
+        juce::Identifier id;
+    };
+
+    /** An element's start tag with its names interned. */
+    struct Start
+    {
+        int depth;
+        const Name& tag;
+        const XML_Char** attributes;                       // name, value, name, value, ..., null
+        const std::vector<const Name*>& attributeNames;    // one per pair
+    };
+
+    /** Runs expat over a document within the limits above and hands on each start tag. */
+    class LimitedParse
     {
     public:
-        explicit TreeBuilder (XML_Parser p) : parser (p)
+        LimitedParse (XML_Parser p, std::function<void (const Start&)> startHandler)
+            : parser (p), onStart (std::move (startHandler))
         {
             XML_SetUserData (parser, this);
             XML_SetElementHandler (parser, startElement, endElement);
@@ -28,25 +44,13 @@ namespace
         }
 
         bool failed = false;
-        std::unique_ptr<juce::XmlElement> root;
 
     private:
-        struct Name
-        {
-            juce::String text;
-            juce::Identifier id;
-        };
-
-        struct Frame
-        {
-            juce::XmlElement* element;
-            std::vector<std::unique_ptr<juce::XmlElement>> children;
-        };
-
         XML_Parser parser;
-        std::vector<Frame> open;
-        int elements = 0;
+        std::function<void (const Start&)> onStart;
+        int depth = 0, elements = 0;
         std::unordered_map<std::string, Name> names;
+        std::vector<const Name*> attributeNames;
 
         void fail()
         {
@@ -71,55 +75,36 @@ namespace
         void start (const XML_Char* tag, const XML_Char** attributes)
         {
             const auto* tagName = name (tag);
-            if (failed || tagName == nullptr || open.size() >= (size_t) maxXmlDepth || ++elements > maxXmlElements)
+            if (failed || tagName == nullptr || depth >= maxXmlDepth || ++elements > maxXmlElements)
                 return fail();
 
-            auto element = std::make_unique<juce::XmlElement> (tagName->text);
-
             // expat has refused the document if a name repeats within an element.
+            attributeNames.clear();
             for (auto** a = attributes; *a != nullptr; a += 2)
             {
                 const auto* attributeName = name (a[0]);
                 if (attributeName == nullptr)
                     return fail();
-                element->setAttribute (attributeName->id, juce::String (juce::CharPointer_UTF8 { a[1] }));
+                attributeNames.push_back (attributeName);
             }
 
-            auto* raw = element.get();
-            if (open.empty())
-                root = std::move (element);
-            else
-                open.back().children.push_back (std::move (element));
-
-            open.push_back ({ raw, {} });
-        }
-
-        void end()
-        {
-            if (failed || open.empty())
-                return;
-
-            auto& frame = open.back();
-            for (auto child = frame.children.rbegin(); child != frame.children.rend(); ++child)
-                frame.element->prependChildElement (child->release());
-
-            open.pop_back();
+            onStart ({ depth++, *tagName, attributes, attributeNames });
         }
 
         static void XMLCALL startElement (void* self, const XML_Char* tag, const XML_Char** attributes)
         {
-            static_cast<TreeBuilder*> (self)->start (tag, attributes);
+            static_cast<LimitedParse*> (self)->start (tag, attributes);
         }
 
         static void XMLCALL endElement (void* self, const XML_Char*)
         {
-            static_cast<TreeBuilder*> (self)->end();
+            --static_cast<LimitedParse*> (self)->depth;
         }
 
         // A DOCTYPE may declare entities; none of our documents has one.
         static void XMLCALL startDoctype (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
         {
-            static_cast<TreeBuilder*> (self)->fail();
+            static_cast<LimitedParse*> (self)->fail();
         }
     };
 
@@ -142,51 +127,132 @@ namespace
     {
         void operator() (XML_Parser p) const { XML_ParserFree (p); }
     };
+
+    /** Parses the whole document, handing each start tag on; false when it is refused. */
+    bool parse (const char* text, size_t size, XmlBytes bytes, const std::function<void (const Start&)>& onStart)
+    {
+        if (text == nullptr)
+            size = 0;
+
+        // The encoding given here overrides whatever the document declares.
+        const bool utf8 = bytes == XmlBytes::utf8 || juce::CharPointer_UTF8::isValidString (text, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+        const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate (utf8 ? "UTF-8" : "windows-1252"));
+        if (parser == nullptr)
+            return false;
+
+        // Only markup is rewritten, which is ASCII in either encoding.
+        const auto rewritten = unreadableReferencesAsSpaces ({ text, size });
+        if (rewritten.has_value())
+        {
+            text = rewritten->data();
+            size = rewritten->size();
+        }
+
+        XML_SetUnknownEncodingHandler (parser.get(), windows1252, nullptr);
+        LimitedParse limited (parser.get(), onStart);
+
+        // In pieces, as expat counts lengths in ints.
+        constexpr size_t piece = 1 << 20;
+        for (size_t done = 0;;)
+        {
+            const auto n = juce::jmin (piece, size - done);
+            const bool last = done + n == size;
+
+            if (XML_Parse (parser.get(), text + done, (int) n, last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK || limited.failed)
+                return false;
+
+            done += n;
+            if (last)
+                return true;
+        }
+    }
+
+    /** Builds the element tree from the start tags. An element is complete once a start at its
+        own depth or above comes, or the document ends; its children wait in its frame until
+        then and are put in front one by one, since JUCE's append walks the whole child list
+        each time. */
+    class TreeBuilder
+    {
+    public:
+        void start (const Start& s)
+        {
+            closeDeeperThan (s.depth);
+
+            auto element = std::make_unique<juce::XmlElement> (s.tag.text);
+            for (size_t k = 0; k < s.attributeNames.size(); ++k)
+                element->setAttribute (s.attributeNames[k]->id, juce::String (juce::CharPointer_UTF8 { s.attributes[2 * k + 1] }));
+
+            auto* raw = element.get();
+            if (open.empty())
+                root = std::move (element);
+            else
+                open.back().children.push_back (std::move (element));
+
+            open.push_back ({ raw, {} });
+        }
+
+        std::unique_ptr<juce::XmlElement> finish()
+        {
+            closeDeeperThan (0);
+            return std::move (root);
+        }
+
+    private:
+        struct Frame
+        {
+            juce::XmlElement* element;
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+        };
+
+        std::vector<Frame> open;
+        std::unique_ptr<juce::XmlElement> root;
+
+        void closeDeeperThan (int depth)
+        {
+            for (; open.size() > (size_t) depth; open.pop_back())
+            {
+                auto& frame = open.back();
+                for (auto child = frame.children.rbegin(); child != frame.children.rend(); ++child)
+                    frame.element->prependChildElement (child->release());
+            }
+        }
+    };
 } // namespace
+
+const char* OutsideElement::find (const char* name) const noexcept
+{
+    for (auto* a = attributes; *a != nullptr; a += 2)
+        if (std::strcmp (a[0], name) == 0)
+            return a[1];
+
+    return nullptr;
+}
 
 std::unique_ptr<juce::XmlElement> readOutsideXml (const void* data, size_t size, XmlBytes bytes)
 {
-    const auto* text = static_cast<const char*> (data);
-    if (text == nullptr)
-        size = 0;
-
-    // The encoding given here overrides whatever the document declares.
-    const bool utf8 = bytes == XmlBytes::utf8 || juce::CharPointer_UTF8::isValidString (text, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
-    const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate (utf8 ? "UTF-8" : "windows-1252"));
-    if (parser == nullptr)
+    TreeBuilder builder;
+    if (! parse (static_cast<const char*> (data), size, bytes, [&builder] (const Start& s) { builder.start (s); }))
         return nullptr;
 
-    XML_SetUnknownEncodingHandler (parser.get(), windows1252, nullptr);
-    TreeBuilder builder (parser.get());
-
-    // In pieces, as expat counts lengths in ints.
-    constexpr size_t piece = 1 << 20;
-    for (size_t done = 0;;)
-    {
-        const auto n = juce::jmin (piece, size - done);
-        const bool last = done + n == size;
-
-        if (XML_Parse (parser.get(), text + done, (int) n, last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK || builder.failed)
-            return nullptr;
-
-        done += n;
-        if (last)
-            break;
-    }
-
-    return std::move (builder.root);
+    return builder.finish();
 }
 
-std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, int sizeInBytes)
+bool visitOutsideXml (const void* data, size_t size, const std::function<void (const OutsideElement&)>& visit)
+{
+    return parse (static_cast<const char*> (data), size, XmlBytes::utf8,
+                  [&visit] (const Start& s) { visit ({ s.depth, s.tag.text, s.attributes }); });
+}
+
+std::optional<std::string_view> binaryXmlText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;   // "VC2!", as juce::AudioProcessor::copyXmlToBinary writes it
 
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return nullptr;
+        return std::nullopt;
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
-        return nullptr;
+        return std::nullopt;
 
     // The text ends at its terminating zero, as a string made from it would.
     const auto* text = static_cast<const char*> (data) + 8;
@@ -194,7 +260,7 @@ std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, int sizeInByt
     if (const auto* zero = std::memchr (text, 0, (size_t) (end - text)))
         end = static_cast<const char*> (zero);
 
-    return readOutsideXml (text, (size_t) (end - text));
+    return std::string_view (text, (size_t) (end - text));
 }
 
 } // namespace Ovra

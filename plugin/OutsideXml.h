@@ -5,7 +5,10 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace Ovra
 {
@@ -31,14 +34,33 @@ enum class XmlBytes { utf8, utf8OrWindows1252 };
 /** Parses a whole document with expat, a streaming parser made for untrusted input, into the
     element tree the rest of the code reads. Null when the bytes are not one well-formed
     document, hold a DOCTYPE (so no entity is ever declared), nest deeper than maxXmlDepth,
-    use more than maxXmlNames names or hold more than maxXmlElements elements. Text, comments and processing instructions are left out:
-    our documents hold only elements and attributes. Time is linear in the size. */
+    use more than maxXmlNames names or hold more than maxXmlElements elements. Text, comments and
+    processing instructions are left out: our documents hold only elements and attributes. A
+    reference in an attribute value to a character that XML cannot hold, which JUCE's writer
+    made of one in a name, reads as a space. Time is linear in the size. */
 std::unique_ptr<juce::XmlElement> readOutsideXml (const void* data, size_t size, XmlBytes bytes = XmlBytes::utf8);
 
-/** JUCE's binary XML as juce::AudioProcessor::copyXmlToBinary writes it ("VC2!", the text's
-    length, the UTF-8 text, a zero): at least 9 bytes, the magic, a length greater than 0 as a
-    signed number, and the text cut to the bytes present and at its first zero byte, read with
-    readOutsideXml. Null otherwise. */
-std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, int sizeInBytes);
+/** An element as visitOutsideXml meets it, at its start tag; valid only during the call. */
+struct OutsideElement
+{
+    int depth;                       // the root's is 0
+    const juce::String& tag;
+    const char* const* attributes;   // UTF-8 names and values in turn, ending in a null
+
+    /** The value of the attribute with exactly this name, or null. */
+    const char* find (const char* name) const noexcept;
+};
+
+/** Reads a UTF-8 document as readOutsideXml does, with its limits, but builds no tree: each
+    element is handed to `visit` in document order, so a reader keeps only what it knows at a
+    cost that does not grow with what it leaves. False where readOutsideXml gives null; elements
+    already visited then count for nothing. */
+bool visitOutsideXml (const void* data, size_t size, const std::function<void (const OutsideElement&)>& visit);
+
+/** The text inside JUCE's binary XML as juce::AudioProcessor::copyXmlToBinary writes it ("VC2!",
+    the text's length, the UTF-8 text, a zero): at least 9 bytes, the magic and a length greater
+    than 0 as a signed number, the text cut to the bytes present and at its first zero byte.
+    Nothing when the framing is not there. */
+std::optional<std::string_view> binaryXmlText (const void* data, int sizeInBytes);
 
 } // namespace Ovra

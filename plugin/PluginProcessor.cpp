@@ -154,7 +154,7 @@ void OvraProcessor::initPatch()
 void OvraProcessor::captureCurrentValues (Ovra::Patch& patch) const
 {
     for (int row = 0; row < Ovra::numParams; ++row)
-        patch.values[(size_t) row] = rawParams[(size_t) row]->load();
+        patch.values[(size_t) row] = rawValue (row);
 }
 
 //==============================================================================

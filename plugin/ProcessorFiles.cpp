@@ -26,7 +26,7 @@ bool OvraProcessor::loadPatchFile (const juce::File& file, juce::String& error)
     else
     {
         patches = loaded;
-        bankName = file.getFileNameWithoutExtension();
+        bankName = Ovra::keptName (file.getFileNameWithoutExtension());
         ++bankSerial;
         currentProgram = 0;
         setCurrentProgram (0);
@@ -51,7 +51,7 @@ bool OvraProcessor::saveBankFile (const juce::File& file)
 
     const bool ok = Ovra::writeBankXml (file, patches);
     if (ok)
-        bankName = file.getFileNameWithoutExtension();
+        bankName = Ovra::keptName (file.getFileNameWithoutExtension());
 
     return ok;
 }

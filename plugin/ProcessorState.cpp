@@ -2,25 +2,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginProcessor.h"
 
-#include "OutsideXml.h"
+#include "StoredState.h"
 
-#include <cmath>
+#include <string_view>
 
 namespace
 {
 const juce::Identifier programId ("program"), trimId ("trim"), factoryBankId ("factoryBank"),
-    bankNameId ("bankName"), bankDataId ("bankData"), valueId ("value");
+    bankNameId ("bankName"), bankDataId ("bankData");
 
-/** The rows of a stored bank; empty when they hold more patches than a bank may, which no
-    state of ours does. */
+/** The rows of a stored bank, split one at a time; empty when the text or its rows hold more than
+    a bank may, which no state of ours does. */
 juce::Array<Ovra::Patch> bankFromRows (const juce::String& bankData)
 {
+    const std::string_view text (bankData.toRawUTF8(), bankData.getNumBytesAsUTF8());
+    if (text.size() > Ovra::maxBankDataBytes)
+        return {};
+
     juce::Array<Ovra::Patch> read;
 
-    for (const auto& line : juce::StringArray::fromLines (bankData))
+    // LF, CR LF and a lone CR all end a row.
+    for (size_t start = 0; start < text.size();)
     {
+        const auto end = juce::jmin (text.find_first_of ("\r\n", start), text.size());
+        const auto row = text.substr (start, end - start);
+        start = end + 1;
+
+        // patchFromBankRow would refuse a row without a comma: a text of empty rows passes unread.
+        if (row.find (',') == std::string_view::npos)
+            continue;
+
         Ovra::Patch patch;
-        if (! Ovra::patchFromBankRow (line, patch))
+        if (! Ovra::patchFromBankRow (juce::String (juce::CharPointer_UTF8 (row.data()), juce::CharPointer_UTF8 (row.data() + row.size())), patch))
             continue;
 
         if (read.size() == Ovra::maxBankPatches)
@@ -32,35 +45,18 @@ juce::Array<Ovra::Patch> bankFromRows (const juce::String& bankData)
     return read;
 }
 
-/** The stored trim, unclamped; a number that is not finite or does not fit a float counts as
-    absent. Text without a number reads as 0. */
+/** The stored trim. One that no factory bank has, or that is not a number, came from no state of
+    ours and reads as neutral; text without a number reads as 0, and so as neutral too. */
 float storedTrim (const juce::var& stored)
 {
     const auto t = (float) Ovra::readNumber (stored.toString());
-    return std::isfinite (t) ? t : 1.0f;
+    return t >= Ovra::minFactoryTrim && t <= Ovra::maxFactoryTrim ? t : 1.0f;
 }
 
 /** An int property as juce::var reads one from text (its leading whole number), without wrapping. */
 int storedInt (const juce::ValueTree& tree, const juce::Identifier& id)
 {
     return Ovra::readLeadingInt (tree.getProperty (id, 0).toString());
-}
-
-/** Each parameter's stored value as a number, so that JUCE never reads the text itself; one
-    that is no finite float is dropped, and the parameter takes its default. */
-void storedValuesAsNumbers (juce::ValueTree& tree)
-{
-    for (auto child : tree)
-    {
-        if (! child.hasProperty (valueId))
-            continue;
-
-        const double v = Ovra::readNumber (child.getProperty (valueId).toString());
-        if (std::isfinite ((float) v))
-            child.setProperty (valueId, v, nullptr);
-        else
-            child.removeProperty (valueId, nullptr);
-    }
 }
 } // namespace
 
@@ -89,16 +85,13 @@ void OvraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = Ovra::readBinaryXml (data, sizeInBytes);
-
-    // The root's letter case is not held against it (hasTagName's rule, without its debug complaint).
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    // Only what Ovra knows is read: unknown elements and properties would otherwise be kept in
+    // the parameter tree and written into every later state.
+    auto stored = Ovra::readStoredState (data, sizeInBytes, apvts.state.getType());
+    if (! stored.has_value())
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-
+    auto& tree = *stored;
     const auto bankData = tree.getProperty (bankDataId).toString();
     const int bankIndex = storedInt (tree, factoryBankId);
 
@@ -109,7 +102,7 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (! read.isEmpty())
         {
             patches = read;
-            bankName = tree.getProperty (bankNameId, "Bank").toString();
+            bankName = Ovra::keptName (tree.getProperty (bankNameId, "Bank").toString());
             ++bankSerial;
             factoryBank = -1;
         }
@@ -129,7 +122,6 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (const auto& id : { programId, trimId, bankNameId, bankDataId, factoryBankId })
         tree.removeProperty (id, nullptr);
 
-    storedValuesAsNumbers (tree);
     apvts.replaceState (tree);
     announceProgramChange();
 }

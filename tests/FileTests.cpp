@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileAccess.h"
 #include "ProcessorTestUtils.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,7 @@ using namespace Ovra;
 
 namespace
 {
-/** A scratch folder for one test, removed afterwards. */
-struct Scratch
-{
-    juce::TemporaryFile folderName;
-    juce::File folder { folderName.getFile() };
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
-
-    juce::File write (const juce::String& name, const juce::String& text) const
-    {
-        auto f = folder.getChildFile (name);
-        f.replaceWithText (text, false, false, "\r\n");
-        return f;
-    }
-};
+using OvraTest::Scratch;
 
 juce::String param (int row, const juce::String& val)
 {

@@ -1051,3 +1051,145 @@ TEST_F (HostPlay, ANoteStruckInACallWithoutSamplesPlaysFromTheNextBlock)
     const auto released = play (0.3);
     EXPECT_LT (OvraTest::peak (released, released.size() / 2), 1.0e-3f);
 }
+
+//==============================================================================
+namespace
+{
+/** The plug-in's own state, as XML, from what a host saves of it. */
+std::unique_ptr<juce::XmlElement> savedStateXml (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto component = componentStateOf (saved);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+/** Restores the plug-in's own state, wrapped as a host wraps it, under a watchdog. */
+void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component, const juce::String& what)
+{
+    const auto state = hostStateWith (component);
+    callWithin (std::chrono::seconds (60), "restoring " + what, [&] { plugin.setStateInformation (state.getData(), (int) state.getSize()); });
+}
+
+juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+} // namespace
+
+TEST_F (HostPlay, NamesAnEarlierBuildSavedWithCharactersXmlCannotHoldComeBackAsSpaces)
+{
+    // A rename to "Lead" ESC "[1m", a bank file named "Bank" U+0001 and Volume 3, saved as an
+    // earlier build saved them: JUCE wrote the two characters as references no XML reader takes.
+    auto xml = savedStateXml (*player);
+    ASSERT_NE (xml, nullptr);
+    const auto names = factoryNames();
+    juce::StringArray rows;
+    for (int k = 0; k < 128; ++k)
+        rows.add ((k == 3 ? "Lead" + juce::String::charToString (0x1b) + "[1m" : names[k]) + ",1.0000");
+    xml->setAttribute ("factoryBank", -1);
+    xml->setAttribute ("bankName", "Bank" + juce::String::charToString (1));
+    xml->setAttribute ("bankData", rows.joinIntoString ("\n"));
+    xml->getChildByAttribute ("id", "2057059481")->setAttribute ("value", 3.0);   // Volume
+    const auto old = binaryOf (*xml);
+    ASSERT_NE (std::string (static_cast<const char*> (old.getData()), old.getSize()).find ("Lead&#27;[1m"), std::string::npos);
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto fresh = format.createInstanceFromDescription (*description, rate, blockSize, error);
+    ASSERT_NE (fresh, nullptr) << error;
+    restoreState (*fresh, old, "names with characters XML cannot hold");
+
+    EXPECT_EQ (liveProgramName (*fresh, 3), "Lead [1m");
+    EXPECT_EQ (liveProgramName (*fresh, 4), names[4]);
+    EXPECT_EQ (ownParameters (fresh.get())[84]->getCurrentValueAsText(), "3.00");
+
+    // What it saves now reads anywhere.
+    const auto again = savedStateXml (*fresh);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->getStringAttribute ("bankName"), "Bank ");
+    EXPECT_TRUE (juce::StringArray::fromLines (again->getStringAttribute ("bankData"))[3].startsWith ("Lead [1m,"));
+}
+
+TEST_F (HostPlay, AStateKeepsOnlyWhatTheInstrumentKnows)
+{
+    // The reproducer: 1,999,999 elements no state of ours holds, within the reader's element cap.
+    std::string text = "<Ovra program=\"3\">";
+    for (int k = 0; k < 1'999'999; ++k)
+        text += "<a b=\"1\" c=\"1\" d=\"1\"/>";
+    text += "</Ovra>";
+    restoreState (*player, OvraTest::binaryXmlAround (text.data(), text.size()), "a state of unknown elements");
+
+    EXPECT_EQ (player->getCurrentProgram(), 3);
+    juce::MemoryBlock saved;
+    player->getStateInformation (saved);
+    const auto component = componentStateOf (saved);
+    EXPECT_LT (component.getSize(), 10'000u);   // an ordinary state, not 44 MB
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 3);
+    EXPECT_EQ (xml->getNumChildElements(), 92);
+    for (auto* child : xml->getChildIterator())
+        EXPECT_EQ (child->getTagName(), "PARAM");
+}
+
+TEST_F (HostPlay, ABankTextLongerThanAnyBankIsRefusedAndBankNamesAreCut)
+{
+    // The reproducer: 20 million empty rows, 100 MB as JUCE's writer writes them. The bank stays.
+    std::string rows = "<Ovra factoryBank=\"-1\" bankData=\"";
+    for (int k = 0; k < 20'000'000; ++k)
+        rows += "&#10;";
+    rows += "\"/>";
+    restoreState (*player, OvraTest::binaryXmlAround (rows.data(), rows.size()), "20 million empty bank rows");
+    EXPECT_EQ (player->getNumPrograms(), 128);
+    EXPECT_EQ (savedStateXml (*player)->getIntAttribute ("factoryBank", -2), 0);
+
+    // A bank name of a megabyte keeps its first 40 characters, and line breaks become spaces.
+    juce::XmlElement xml ("Ovra");
+    xml.setAttribute ("bankName", "Two\nlines" + juce::String::repeatedString ("n", 1'000'000));
+    xml.setAttribute ("bankData", factoryNames()[0] + ",1.0000");
+    restoreState (*player, binaryOf (xml), "a bank name of a megabyte");
+    EXPECT_EQ (player->getProgramName (0), factoryNames()[0]);
+    EXPECT_EQ (player->getProgramName (1), "Empty 2");
+    EXPECT_EQ (savedStateXml (*player)->getStringAttribute ("bankName"), "Two lines" + juce::String::repeatedString ("n", 31));
+}
+
+TEST_F (HostPlay, AValueThatIsNoNumberIsStoredAsTheDefaultAndAnOddTrimAsNeutral)
+{
+    // Every parameter at its default, as the host set it.
+    const auto defaults = savedStateXml (*player);
+    ASSERT_NE (defaults, nullptr);
+    const auto own = ownParameters (player.get());
+    ASSERT_EQ (own.size(), 92);
+
+    {
+        // In a Debug plug-in JUCE's parameter reports the value it cannot normalise: what this test sends.
+        const ExpectedReport report ("JUCE Assertion failure in juce_NormalisableRange.h:253");
+        for (auto* p : own)
+            p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        play (0.05);
+    }
+
+    // The state holds each row's default, and the host shows the text of what plays.
+    const auto xml = savedStateXml (*player);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 92);
+    for (auto* param : xml->getChildIterator())
+    {
+        const auto id = param->getStringAttribute ("id");
+        EXPECT_EQ (param->getDoubleAttribute ("value"), defaults->getChildByAttribute ("id", id)->getDoubleAttribute ("value")) << id;
+    }
+    for (int row = 0; row < 92; ++row)
+        EXPECT_EQ (own[row]->getCurrentValueAsText(), expectedRows[row].defaultText) << expectedRows[row].name;
+
+    // A trim beyond any factory patch's, which would play every note at full scale, reads as 1.
+    for (const char* trim : { "1e30", "nan", "0" })
+    {
+        auto state = savedStateXml (*player);
+        state->setAttribute ("trim", trim);
+        restoreState (*player, binaryOf (*state), juce::String ("trim ") + trim);
+        EXPECT_EQ (savedStateXml (*player)->getDoubleAttribute ("trim"), 1.0) << trim;
+    }
+}

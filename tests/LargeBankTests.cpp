@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Large banks: whatever loads from a file survives a save and a restore whole, as a bank file and
 // as a host state.
+#include "BinaryXml.h"
 #include "ProcessorTestUtils.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +47,7 @@ void expectSameBank (const OvraProcessor& p, const juce::Array<Patch>& bank, boo
     }
 }
 
-struct Scratch
-{
-    juce::TemporaryFile folderName;
-    juce::File folder { folderName.getFile() };
-    Scratch() { folder.createDirectory(); }
-    ~Scratch() { folder.deleteRecursively(); }
-};
+using OvraTest::Scratch;
 
 /** Saves the processor's bank to a file, loads it into a fresh processor, then carries that one
     through its host state into another, checking the bank at each stop. */
@@ -128,4 +124,77 @@ TEST (LargeBanks, NamesKeepTheirFirstFortyCharacters)
     const std::string broken = "<Preset name=\"two&#13;&#10;lines\"><Param id=\"" + std::string (paramDefs[0].id) + "\" val=\"0\"/></Preset>";
     ASSERT_TRUE (loadPresetData (broken.data(), broken.size(), patches, error)) << error;
     EXPECT_EQ (patches[0].name, "two  lines");
+}
+
+//==============================================================================
+namespace
+{
+juce::MemoryBlock stateAround (const std::string& text)
+{
+    return OvraTest::binaryXmlAround (text.data(), text.size());
+}
+
+/** The state of an unchanged factory bank 2, restored over whatever `state` leaves. */
+void expectBankRefused (const juce::MemoryBlock& state)
+{
+    OvraProcessor p;
+    p.loadFactoryBank (2);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p.factoryBank, 2);
+    EXPECT_EQ (p.bankSize(), 90);
+    EXPECT_EQ (p.bankName, "Hx");
+}
+} // namespace
+
+TEST (LargeBanks, ABankTextLongerThanAnyBankIsRefusedBeforeItIsSplit)
+{
+    // The reproducer: 20 million empty rows, 100 MB as JUCE's writer writes them.
+    std::string rows = "<Ovra factoryBank=\"-1\" bankData=\"";
+    for (int k = 0; k < 20'000'000; ++k)
+        rows += "&#10;";
+    expectBankRefused (stateAround (rows + "\"/>"));
+
+    // One row longer than the bank text may be: split, it would give one patch.
+    expectBankRefused (stateAround ("<Ovra bankData=\"" + std::string (maxBankDataBytes, 'x') + ",1\"/>"));
+
+    // Within the bound, rows without a comma hold no patch and cost a glance each.
+    std::string sparse = "<Ovra bankData=\"";
+    for (int k = 0; k < 5'000'000; ++k)
+        sparse += "&#10;";
+    sparse += patchToBankRow (Patch()).toStdString() + "\"/>";
+    OvraProcessor p;
+    const auto state = stateAround (sparse);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p.bankSize(), 1);
+    EXPECT_EQ (p.factoryBank, -1);
+}
+
+TEST (LargeBanks, TheWidestBankFitsTheBankText)
+{
+    // Every field as wide as it can be written: names of four-byte characters, the largest trim,
+    // each value at the end of its range whose text is longer.
+    juce::Array<Patch> bank;
+    const auto name = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9"), maxPatchNameLength);
+    for (int k = 0; k < maxBankPatches; ++k)
+    {
+        Patch patch;
+        patch.name = name;
+        patch.trim = 50.0f;
+        for (int row = 0; row < numParams; ++row)
+        {
+            const auto& def = paramDefs[row];
+            patch.values[(size_t) row] = juce::String ((double) def.from, 5).length() >= juce::String ((double) def.to, 5).length() ? def.from : def.to;
+        }
+        bank.add (patch);
+    }
+
+    OvraProcessor source;
+    source.patches = bank;
+    source.factoryBank = -1;
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    OvraProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    expectSameBank (restored, bank, true);
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "JuceReports.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using Set = juce::AudioChannelSet;
 
@@ -111,4 +114,51 @@ TEST (Processor, StateRoundTripsAndIgnoresWhatItCannotUse)
         EXPECT_FLOAT_EQ (b.rawValue (Ovra::volume), 7.05f) << text;
         hostile.deleteAllChildElements();
     }
+}
+
+TEST (Processor, AHostValueThatIsNoNumberIsStoredAsTheRowsDefault)
+{
+    OvraProcessor p;
+    p.setCurrentProgram (5);
+    const auto& params = p.getParameters();
+
+    {
+        // A Debug build's range reports the value it cannot normalise: what this test sends.
+        const OvraTest::ExpectedJuceReport report ("JUCE Assertion failure in juce_NormalisableRange.h:253");
+        for (auto* param : params)
+            param->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    }
+
+    Ovra::Patch captured;
+    p.captureCurrentValues (captured);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    for (int row = 0; row < Ovra::numParams; ++row)
+    {
+        const auto& def = Ovra::paramDefs[row];
+        SCOPED_TRACE (def.name);
+        auto* param = params[row];
+        EXPECT_EQ (param->getValue(), param->getDefaultValue());
+        // As a host's reset to the default gives it, through the normalised value.
+        EXPECT_FLOAT_EQ (*p.rawParams[(size_t) row], def.defaultValue);
+        EXPECT_FLOAT_EQ (captured.values[(size_t) row], def.defaultValue);
+        EXPECT_FLOAT_EQ ((float) xml->getChildByAttribute ("id", def.id)->getDoubleAttribute ("value"), def.defaultValue);
+
+        // The text a host shows for the value it sent is the text of what plays.
+        const auto defaultText = param->getText (param->getDefaultValue(), 64);
+        EXPECT_EQ (param->getCurrentValueAsText(), defaultText);
+        EXPECT_EQ (param->getText (std::numeric_limits<float>::quiet_NaN(), 64), defaultText);
+    }
+
+    // The reproducer: the bank saved and restored gives the current patch its defaults back, not
+    // Volume 0.
+    p.captureCurrentValues (p.patches.getReference (5));
+    p.factoryBank = -1;
+    p.getStateInformation (state);
+    OvraProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (restored.patches[5].values[Ovra::volume], Ovra::paramDefs[Ovra::volume].defaultValue);
 }

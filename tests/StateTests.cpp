@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BinaryXml.h"
+#include "OutsideXml.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -252,8 +253,13 @@ TEST (State, PropertiesAndTheirDefaults)
     const Case cases[] = {
         { "program past the end", stateWith ({ { "factoryBank", "1" }, { "program", "99" } }), 1, 20, 19, 1.0f, "Tessmar" },
         { "negative program", stateWith ({ { "factoryBank", "1" }, { "program", "-3" } }), 1, 20, 0, 1.0f, "Tessmar" },
-        { "trim 0 unclamped", stateWith ({ { "trim", "0" } }), 0, 128, 0, 0.0f, "Default" },
-        { "trim 80 unclamped", stateWith ({ { "trim", "80" } }), 0, 128, 0, 80.0f, "Default" },
+        { "trim at the factory banks' lower bound", stateWith ({ { "trim", "0.6547" } }), 0, 128, 0, 0.6547f, "Default" },
+        { "trim at their upper bound", stateWith ({ { "trim", "38.2508" } }), 0, 128, 0, 38.2508f, "Default" },
+        { "trim 0, below them", stateWith ({ { "trim", "0" } }), 0, 128, 0, 1.0f, "Default" },
+        { "trim just below them", stateWith ({ { "trim", "0.6546" } }), 0, 128, 0, 1.0f, "Default" },
+        { "trim just above them", stateWith ({ { "trim", "38.2509" } }), 0, 128, 0, 1.0f, "Default" },
+        { "trim 1e30, which plays every note at full scale", stateWith ({ { "trim", "1e30" } }), 0, 128, 0, 1.0f, "Default" },
+        { "trim of no number", stateWith ({ { "trim", "x" } }), 0, 128, 0, 1.0f, "Default" },
         { "rows win over the index", stateWith ({ { "factoryBank", "2" }, { "bankData", row + "\n" + row } }), -1, 2, 0, 1.0f, "Bank" },
         { "no usable row keeps the bank", stateWith ({ { "factoryBank", "2" }, { "bankData", "x\ny" } }), 3, 91, 0, 1.0f, "More patches" },
         { "index out of range keeps the bank", stateWith ({ { "factoryBank", "4" }, { "program", "50" } }), 3, 91, 50, 1.0f, "More patches" },
@@ -372,4 +378,73 @@ TEST (State, BankDataKeepsEveryPatchUpToTheBankLimit)
         EXPECT_EQ (p.factoryBank, kept ? -1 : 0);
         EXPECT_EQ (p.currentPatch(), kept ? 4096 : 127);
     }
+}
+
+//==============================================================================
+TEST (State, KeepsOnlyWhatOvraKnows)
+{
+    OvraProcessor donor;
+    donor.loadFactoryBank (1);
+    OvraTest::setParam (donor, Ovra::volume, 3.0f);
+    const auto xml = xmlOf (stateOf (donor));
+    ASSERT_NE (xml, nullptr);
+    const juce::String volumeId = Ovra::paramDefs[Ovra::volume].id, cutoffId = Ovra::paramDefs[Ovra::filterFreq].id;
+
+    // The same state with elements and attributes no state of ours holds.
+    auto cluttered = std::make_unique<juce::XmlElement> (*xml);
+    cluttered->setAttribute ("extra", "1");
+    cluttered->getChildElement (0)->setAttribute ("extra", "1");
+    auto* unknown = cluttered->createNewChildElement ("a");
+    unknown->setAttribute ("b", "1");
+    auto* nested = unknown->createNewChildElement ("PARAM");                      // not the root's child
+    nested->setAttribute ("id", volumeId);
+    nested->setAttribute ("value", "9");
+    auto* unknownId = cluttered->createNewChildElement ("PARAM");
+    unknownId->setAttribute ("id", "123");
+    unknownId->setAttribute ("value", "1");
+    auto* again = cluttered->createNewChildElement ("PARAM");                     // a second Volume: the last wins, as in JUCE's tree
+    again->setAttribute ("id", volumeId);
+    again->setAttribute ("value", "4");
+    auto* lower = cluttered->createNewChildElement ("param");                     // the tag's letter case is not held against it
+    lower->setAttribute ("id", cutoffId);
+    lower->setAttribute ("value", "1.5");
+
+    // What it holds that Ovra knows, written plainly.
+    auto plain = std::make_unique<juce::XmlElement> (*xml);
+    plain->getChildByAttribute ("id", volumeId)->setAttribute ("value", "4");
+    plain->getChildByAttribute ("id", cutoffId)->setAttribute ("value", "1.5");
+
+    OvraProcessor p, q;
+    restore (p, binaryOf (*cluttered));
+    restore (q, binaryOf (*plain));
+    EXPECT_FLOAT_EQ (p.rawValue (Ovra::volume), 4.0f);
+    EXPECT_FLOAT_EQ (p.rawValue (Ovra::filterFreq), 1.5f);
+    EXPECT_EQ (p.factoryBank, 1);
+
+    const auto next = stateOf (p);
+    EXPECT_EQ (next, stateOf (q));
+    const auto saved = xmlOf (next);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getNumAttributes(), 3);
+    EXPECT_EQ (saved->getNumChildElements(), Ovra::numParams);
+    for (auto* child : saved->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumAttributes(), 2);
+    }
+}
+
+TEST (State, EndlessUnknownElementsAreNotKept)
+{
+    // The reproducer: 1,999,999 children no state of ours holds, within the reader's element cap.
+    std::string text = "<Ovra program=\"3\">";
+    for (int k = 0; k < Ovra::maxXmlElements - 1; ++k)
+        text += "<a b=\"1\" c=\"1\" d=\"1\"/>";
+    text += "</Ovra>";
+
+    OvraProcessor p, q;
+    restore (p, OvraTest::binaryXmlAround (text.data(), text.size()));
+    restore (q, OvraTest::binaryXmlAround ("<Ovra program=\"3\"/>"));
+    EXPECT_EQ (p.currentPatch(), 3);
+    EXPECT_EQ (stateOf (p), stateOf (q));   // the next save is an ordinary state
 }
