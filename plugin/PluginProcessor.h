@@ -156,6 +156,9 @@ private:
     juce::WaitableEvent hostValuesTold;
     static constexpr int hostEchoWaitMs = 250;
 
+    /** Gives every parameter of a restored tree a child with the value it will hold. */
+    void holdEveryValue (juce::ValueTree& tree) const;
+
     void ensureWorkBuffer (int samples);
     void updateSettings() noexcept;
     void fillBlockBuffers (int numSamples) noexcept;

@@ -9,7 +9,7 @@
 namespace
 {
 const juce::Identifier programId ("program"), trimId ("trim"), factoryBankId ("factoryBank"),
-    bankNameId ("bankName"), bankDataId ("bankData");
+    bankNameId ("bankName"), bankDataId ("bankData"), paramType ("PARAM"), idId ("id"), valueId ("value");
 
 /** The rows of a stored bank, split one at a time; empty when the text or its rows hold more than
     a bank may, which no state of ours does. */
@@ -83,6 +83,30 @@ void OvraProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+void OvraProcessor::holdEveryValue (juce::ValueTree& tree) const
+{
+    // The parameter tree gives a parameter whose child has no value its default, and one without
+    // a child keeps its value, but in either case the child it keeps holds no value until the
+    // parameter next changes: a save meanwhile would lose it. Write down what each will hold.
+    for (int row = 0; row < Ovra::numParams; ++row)
+    {
+        const auto& def = Ovra::paramDefs[row];
+        auto child = tree.getChildWithProperty (idId, def.id);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idId, def.id, nullptr);
+            child.setProperty (valueId, rawValue (row), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        else if (! child.hasProperty (valueId))
+        {
+            child.setProperty (valueId, def.defaultValue, nullptr);
+        }
+    }
+}
+
 void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Only what Ovra knows is read: unknown elements and properties would otherwise be kept in
@@ -122,6 +146,7 @@ void OvraProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (const auto& id : { programId, trimId, bankNameId, bankDataId, factoryBankId })
         tree.removeProperty (id, nullptr);
 
+    holdEveryValue (tree);
     apvts.replaceState (tree);
     announceProgramChange();
 }

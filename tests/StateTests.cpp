@@ -434,6 +434,33 @@ TEST (State, KeepsOnlyWhatOvraKnows)
     }
 }
 
+TEST (State, AParameterTheStateLeavesOutIsSavedWithTheValueItKeeps)
+{
+    OvraProcessor p;
+    OvraTest::setParam (p, Ovra::volume, 3.0f);
+    stateOf (p);   // a host's save: the tree is up to date
+
+    // A state with one parameter stored without a value and the rest left out: the first takes
+    // its default, the others keep theirs, and the next save holds every value.
+    auto partial = xmlOf (stateWith ({ { "factoryBank", "1" } }));
+    auto* bare = partial->createNewChildElement ("PARAM");
+    bare->setAttribute ("id", Ovra::paramDefs[Ovra::filterFreq].id);
+    restore (p, binaryOf (*partial));
+    p.setCurrentProgram (3);
+    OvraTest::setParam (p, Ovra::volume, 3.0f);
+
+    const auto saved = xmlOf (stateOf (p));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getNumChildElements(), Ovra::numParams);
+    for (auto* child : saved->getChildIterator())
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+
+    OvraProcessor q;
+    restore (q, stateOf (p));
+    for (int row = 0; row < Ovra::numParams; ++row)
+        EXPECT_EQ (q.rawValue (row), p.rawValue (row)) << Ovra::paramDefs[row].name;
+}
+
 TEST (State, EndlessUnknownElementsAreNotKept)
 {
     // The reproducer: 1,999,999 children no state of ours holds, within the reader's element cap.
