@@ -3,17 +3,18 @@
 // what went in as Ovra cleans it, and must come out the same again from the state it then saves.
 // The names hold any characters, those XML cannot hold among them; they enter as an earlier build
 // could have written them into a state and a bank file, and through renames.
+#include "FuzzHarness.h"
 #include "PluginProcessor.h"
 #include "XmlCharacters.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+using OvraFuzz::require;
 
 namespace
 {
@@ -24,18 +25,10 @@ struct Processors
 
 Processors& processors()
 {
-    // Never destroyed: libFuzzer leaves through exit(), and JUCE's own shutdown statics may be
-    // gone by then.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    // Never destroyed, like JUCE itself.
+    OvraFuzz::startJuce();
     static auto* p = new Processors();
-    juce::ignoreUnused (juce);
     return *p;
-}
-
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
 }
 
 /** A character of any kind a name can hold: mostly ASCII, with the separators, the characters
