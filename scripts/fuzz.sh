@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the host-state reader and the patch-file reader for a bounded time each with libFuzzer,
+# Fuzzes the host-state reader, the patch-file reader and the round trip of a bank and its names
+# through a host state for a bounded time each with libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer (every finding fatal), starting from the small
 # corpora in tests/fuzz. Fails on any finding.
 # Built without JUCE's debug assertions, which only complain about odd input on every run.
@@ -17,7 +18,7 @@ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DOVRA_BUILD_TESTS=OFF -DOVRA_BUILD_BENCH=OFF -DOVRA_BUILD_FUZZ=ON > /dev/null
-cmake --build build/fuzz --target ovra_state_fuzz ovra_preset_file_fuzz -j "$(nproc)"
+cmake --build build/fuzz --target ovra_state_fuzz ovra_preset_file_fuzz ovra_round_trip_fuzz -j "$(nproc)"
 
 # New inputs go to a scratch folder; the committed corpora stay as they are.
 root=$PWD
@@ -31,8 +32,9 @@ parallel=()
 [ "$workers" -gt 1 ] && parallel=(-workers="$workers" -jobs="$workers")
 
 # The fuzzer's progress goes to a log; its summary, or the end of the log on a finding, is shown.
-for target in state preset_file; do
-    corpus="tests/fuzz/${target//_file/}-corpus"
+for target in state preset_file round_trip; do
+    corpus=${target//_file/}
+    corpus="tests/fuzz/${corpus//_/-}-corpus"
     mkdir -p "$work/$target"
     echo "== $target: $seconds s from $corpus"
     # Parallel jobs write their logs to the working folder.

@@ -2,7 +2,7 @@
 # Builds everything in Debug (JUCE assertions live) and runs all tests under a virtual display;
 # builds the engine on its plain paths alone (OVRA_PORTABLE, as a compiler without GCC's vector
 # extensions builds it) and runs its tests; then fuzzes each of the two file readers (host state
-# and patch files) for a minute.
+# and patch files) and the round trip of a bank through a host state for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

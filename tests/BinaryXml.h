@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstring>
+#include <string>
 
 namespace OvraTest
 {
@@ -28,5 +29,17 @@ inline juce::MemoryBlock binaryXmlAround (const char* bytes)
 inline juce::MemoryBlock binaryXmlAround (const juce::String& text)
 {
     return binaryXmlAround (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+/** The framing around `head`, `count` copies of `unit` and `tail`: the shape of a state that runs
+    to millions of elements or rows, made far quicker as bytes than through an element tree. */
+inline juce::MemoryBlock binaryXmlRepeating (const std::string& head, const std::string& unit, int count, const std::string& tail)
+{
+    std::string text;
+    text.reserve (head.size() + unit.size() * (size_t) count + tail.size());
+    text += head;
+    for (int k = 0; k < count; ++k)
+        text += unit;
+    text += tail;
+    return binaryXmlAround (text.data(), text.size());
 }
 } // namespace OvraTest

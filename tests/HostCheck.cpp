@@ -1116,11 +1116,8 @@ TEST_F (HostPlay, NamesAnEarlierBuildSavedWithCharactersXmlCannotHoldComeBackAsS
 TEST_F (HostPlay, AStateKeepsOnlyWhatTheInstrumentKnows)
 {
     // The reproducer: 1,999,999 elements no state of ours holds, within the reader's element cap.
-    std::string text = "<Ovra program=\"3\">";
-    for (int k = 0; k < 1'999'999; ++k)
-        text += "<a b=\"1\" c=\"1\" d=\"1\"/>";
-    text += "</Ovra>";
-    restoreState (*player, OvraTest::binaryXmlAround (text.data(), text.size()), "a state of unknown elements");
+    restoreState (*player, OvraTest::binaryXmlRepeating ("<Ovra program=\"3\">", "<a b=\"1\" c=\"1\" d=\"1\"/>", 1'999'999, "</Ovra>"),
+                  "a state of unknown elements");
 
     EXPECT_EQ (player->getCurrentProgram(), 3);
     juce::MemoryBlock saved;
@@ -1138,11 +1135,8 @@ TEST_F (HostPlay, AStateKeepsOnlyWhatTheInstrumentKnows)
 TEST_F (HostPlay, ABankTextLongerThanAnyBankIsRefusedAndBankNamesAreCut)
 {
     // The reproducer: 20 million empty rows, 100 MB as JUCE's writer writes them. The bank stays.
-    std::string rows = "<Ovra factoryBank=\"-1\" bankData=\"";
-    for (int k = 0; k < 20'000'000; ++k)
-        rows += "&#10;";
-    rows += "\"/>";
-    restoreState (*player, OvraTest::binaryXmlAround (rows.data(), rows.size()), "20 million empty bank rows");
+    restoreState (*player, OvraTest::binaryXmlRepeating ("<Ovra factoryBank=\"-1\" bankData=\"", "&#10;", 20'000'000, "\"/>"),
+                  "20 million empty bank rows");
     EXPECT_EQ (player->getNumPrograms(), 128);
     EXPECT_EQ (savedStateXml (*player)->getIntAttribute ("factoryBank", -2), 0);
 

@@ -129,17 +129,12 @@ TEST (LargeBanks, NamesKeepTheirFirstFortyCharacters)
 //==============================================================================
 namespace
 {
-juce::MemoryBlock stateAround (const std::string& text)
-{
-    return OvraTest::binaryXmlAround (text.data(), text.size());
-}
-
-/** The state of an unchanged factory bank 2, restored over whatever `state` leaves. */
+/** Restores the state over factory bank 2, which must stay. */
 void expectBankRefused (const juce::MemoryBlock& state)
 {
     OvraProcessor p;
     p.loadFactoryBank (2);
-    p.setStateInformation (state.getData(), (int) state.getSize());
+    OvraTest::restore (p, state);
     EXPECT_EQ (p.factoryBank, 2);
     EXPECT_EQ (p.bankSize(), 90);
     EXPECT_EQ (p.bankName, "Hx");
@@ -149,22 +144,14 @@ void expectBankRefused (const juce::MemoryBlock& state)
 TEST (LargeBanks, ABankTextLongerThanAnyBankIsRefusedBeforeItIsSplit)
 {
     // The reproducer: 20 million empty rows, 100 MB as JUCE's writer writes them.
-    std::string rows = "<Ovra factoryBank=\"-1\" bankData=\"";
-    for (int k = 0; k < 20'000'000; ++k)
-        rows += "&#10;";
-    expectBankRefused (stateAround (rows + "\"/>"));
+    expectBankRefused (OvraTest::binaryXmlRepeating ("<Ovra factoryBank=\"-1\" bankData=\"", "&#10;", 20'000'000, "\"/>"));
 
     // One row longer than the bank text may be: split, it would give one patch.
-    expectBankRefused (stateAround ("<Ovra bankData=\"" + std::string (maxBankDataBytes, 'x') + ",1\"/>"));
+    expectBankRefused (OvraTest::binaryXmlRepeating ("<Ovra bankData=\"", "x", (int) maxBankDataBytes, ",1\"/>"));
 
     // Within the bound, rows without a comma hold no patch and cost a glance each.
-    std::string sparse = "<Ovra bankData=\"";
-    for (int k = 0; k < 5'000'000; ++k)
-        sparse += "&#10;";
-    sparse += patchToBankRow (Patch()).toStdString() + "\"/>";
     OvraProcessor p;
-    const auto state = stateAround (sparse);
-    p.setStateInformation (state.getData(), (int) state.getSize());
+    OvraTest::restore (p, OvraTest::binaryXmlRepeating ("<Ovra bankData=\"", "&#10;", 5'000'000, patchToBankRow (Patch()).toStdString() + "\"/>"));
     EXPECT_EQ (p.bankSize(), 1);
     EXPECT_EQ (p.factoryBank, -1);
 }
@@ -191,10 +178,8 @@ TEST (LargeBanks, TheWidestBankFitsTheBankText)
     OvraProcessor source;
     source.patches = bank;
     source.factoryBank = -1;
-    juce::MemoryBlock state;
-    source.getStateInformation (state);
 
     OvraProcessor restored;
-    restored.setStateInformation (state.getData(), (int) state.getSize());
+    OvraTest::restore (restored, OvraTest::stateOf (source));
     expectSameBank (restored, bank, true);
 }

@@ -14,6 +14,9 @@
 using namespace Ovra;
 using OvraTest::Scratch;
 
+using OvraTest::restore;
+using OvraTest::stateOf;
+
 namespace
 {
 juce::String charText (juce::juce_wchar c)
@@ -44,18 +47,6 @@ std::vector<juce::juce_wchar> unholdable()
 juce::String leadWith (juce::juce_wchar c)
 {
     return "Lead" + charText (c) + "[1m";
-}
-
-juce::MemoryBlock stateOf (OvraProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (OvraProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 /** A processor whose bank holds one patch per character, at Volume 3. */

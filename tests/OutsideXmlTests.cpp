@@ -13,6 +13,9 @@
 
 using namespace Ovra;
 
+using OvraTest::restore;
+using OvraTest::stateOf;
+
 namespace
 {
 std::string repeated (const std::string& s, int n)
@@ -46,13 +49,6 @@ std::unique_ptr<juce::XmlElement> read (const std::string& bytes, XmlBytes how =
 std::string param (int row, const std::string& val)
 {
     return "<Param id=\"" + std::string (paramDefs[row].id) + "\" val=\"" + val + "\"/>";
-}
-
-juce::MemoryBlock stateOf (OvraProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
 }
 
 juce::MemoryBlock binaryOf (const std::string& text)

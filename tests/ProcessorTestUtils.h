@@ -15,6 +15,20 @@ inline void setParam (OvraProcessor& p, int row, float value)
     param->setValueNotifyingHost (p.apvts.getParameterRange (Ovra::paramDefs[row].id).convertTo0to1 (value));
 }
 
+/** The state the processor gives its host. */
+inline juce::MemoryBlock stateOf (OvraProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+/** Restores a state as a host does. */
+inline void restore (OvraProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
 /** Counts what the host hears: program-change notifications and parameter changes. */
 struct HostEar final : juce::AudioProcessorListener
 {

@@ -7,20 +7,11 @@
 
 #include <cmath>
 
+using OvraTest::restore;
+using OvraTest::stateOf;
+
 namespace
 {
-juce::MemoryBlock stateOf (OvraProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (OvraProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
 {
     juce::MemoryBlock block;
@@ -464,13 +455,8 @@ TEST (State, AParameterTheStateLeavesOutIsSavedWithTheValueItKeeps)
 TEST (State, EndlessUnknownElementsAreNotKept)
 {
     // The reproducer: 1,999,999 children no state of ours holds, within the reader's element cap.
-    std::string text = "<Ovra program=\"3\">";
-    for (int k = 0; k < Ovra::maxXmlElements - 1; ++k)
-        text += "<a b=\"1\" c=\"1\" d=\"1\"/>";
-    text += "</Ovra>";
-
     OvraProcessor p, q;
-    restore (p, OvraTest::binaryXmlAround (text.data(), text.size()));
+    restore (p, OvraTest::binaryXmlRepeating ("<Ovra program=\"3\">", "<a b=\"1\" c=\"1\" d=\"1\"/>", Ovra::maxXmlElements - 1, "</Ovra>"));
     restore (q, OvraTest::binaryXmlAround ("<Ovra program=\"3\"/>"));
     EXPECT_EQ (p.currentPatch(), 3);
     EXPECT_EQ (stateOf (p), stateOf (q));   // the next save is an ordinary state

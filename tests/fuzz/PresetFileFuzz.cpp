@@ -2,8 +2,7 @@
 // Feeds arbitrary bytes to the patch-file reader, as a file of any kind would reach it. Whatever
 // the bytes, it must return, and a success must give patches with finite values in range.
 #include "Banks.h"
-
-#include <juce_events/juce_events.h>
+#include "FuzzHarness.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,9 +10,7 @@
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // Never destroyed: libFuzzer leaves through exit(), and JUCE's shutdown statics may be gone by then.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juce);
+    OvraFuzz::startJuce();
     return 0;
 }
 

@@ -1,30 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the processor as a host state. Whatever the bytes, restoring must
 // return, and nothing that is not a finite number may reach a parameter, a patch or the trim.
+#include "FuzzHarness.h"
 #include "PluginProcessor.h"
-
-#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+
+using OvraFuzz::require;
 
 namespace
 {
 OvraProcessor& processor()
 {
-    // Never destroyed: libFuzzer leaves through exit(), and JUCE's own shutdown statics may be
-    // gone by then.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    // Never destroyed, like JUCE itself.
+    OvraFuzz::startJuce();
     static auto* p = new OvraProcessor();
-    juce::ignoreUnused (juce);
     return *p;
-}
-
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
 }
 } // namespace
 
