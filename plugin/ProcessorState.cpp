@@ -21,12 +21,12 @@ juce::Array<Ovra::Patch> bankFromRows (const juce::String& bankData)
 
     juce::Array<Ovra::Patch> read;
 
-    // LF, CR LF and a lone CR all end a row.
+    // LF, CR LF and a lone CR all end a row; ours end in LF, which is found fastest.
     for (size_t start = 0; start < text.size();)
     {
-        const auto end = juce::jmin (text.find_first_of ("\r\n", start), text.size());
-        const auto row = text.substr (start, end - start);
-        start = end + 1;
+        auto row = text.substr (start, text.find ('\n', start) - start);
+        row = row.substr (0, row.find ('\r'));
+        start += row.size() + 1;
 
         // patchFromBankRow would refuse a row without a comma: a text of empty rows passes unread.
         if (row.find (',') == std::string_view::npos)

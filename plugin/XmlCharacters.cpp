@@ -55,6 +55,15 @@ namespace
 std::optional<std::string> unreadableReferencesAsSpaces (std::string_view document)
 {
     const auto& d = document;
+
+    // Nearly every document holds no such reference anywhere: one quick pass tells.
+    auto first = d.find ("&#");
+    while (first != npos && unreadableReferenceAt (d, first) == 0)
+        first = d.find ("&#", first + 2);
+
+    if (first == npos)
+        return std::nullopt;
+
     std::string out;
     size_t copied = 0;
     bool changed = false;

@@ -252,6 +252,7 @@ TEST (State, PropertiesAndTheirDefaults)
         { "trim 1e30, which plays every note at full scale", stateWith ({ { "trim", "1e30" } }), 0, 128, 0, 1.0f, "Default" },
         { "trim of no number", stateWith ({ { "trim", "x" } }), 0, 128, 0, 1.0f, "Default" },
         { "rows win over the index", stateWith ({ { "factoryBank", "2" }, { "bankData", row + "\n" + row } }), -1, 2, 0, 1.0f, "Bank" },
+        { "rows ended by CR LF and a lone CR", stateWith ({ { "bankData", row + "\r\n" + row + "\r" + row + "\r\n" } }), -1, 3, 0, 1.0f, "Bank" },
         { "no usable row keeps the bank", stateWith ({ { "factoryBank", "2" }, { "bankData", "x\ny" } }), 3, 91, 0, 1.0f, "More patches" },
         { "index out of range keeps the bank", stateWith ({ { "factoryBank", "4" }, { "program", "50" } }), 3, 91, 50, 1.0f, "More patches" },
         { "no numbers", stateWith ({ { "program", "nan" }, { "trim", "inf" }, { "factoryBank", "-inf" } }), 0, 128, 0, 1.0f, "Default" },
