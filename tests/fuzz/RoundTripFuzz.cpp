@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using OvraFuzz::require;
@@ -99,6 +100,13 @@ bool isKept (const juce::String& name)
     return true;
 }
 
+/** How far a value written with so many decimals can read back from it: half the last decimal,
+    and the float's own step at that size. */
+float decimalSlack (int decimals, float value)
+{
+    return 0.5f * std::pow (10.0f, (float) -decimals) + 2.0f * std::numeric_limits<float>::epsilon() * std::abs (value);
+}
+
 float held (float v, float lo, float hi)
 {
     return std::isfinite (v) ? juce::jlimit (lo, hi, v) : juce::jlimit (lo, hi, 0.0f);
@@ -184,12 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto& sent = bank.getReference (k);
         const auto& out = restored.patches.getReference (k);
         require (out.name == rowName (sent.name));
-        require (std::abs (out.trim - held (sent.trim, 0.05f, 50.0f)) <= 0.5e-4f);
+        const float trim = held (sent.trim, 0.05f, 50.0f);
+        require (std::abs (out.trim - trim) <= decimalSlack (4, trim));
         for (int row = 0; row < Ovra::numParams; ++row)
         {
             const auto& def = Ovra::paramDefs[row];
             const float expected = held (sent.values[(size_t) row], juce::jmin (def.from, def.to), juce::jmax (def.from, def.to));
-            require (std::abs (out.values[(size_t) row] - expected) <= 0.5e-5f);
+            require (std::abs (out.values[(size_t) row] - expected) <= decimalSlack (5, expected));
         }
     }
 
