@@ -2,6 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginProcessor.h"
 
+namespace
+{
+/** A bank loaded from or saved to a file is named after it, kept as any name is. */
+juce::String bankNameOf (const juce::File& file)
+{
+    return Ovra::keptName (file.getFileNameWithoutExtension());
+}
+} // namespace
+
 bool OvraProcessor::loadPatchFile (const juce::File& file, juce::String& error)
 {
     juce::Array<Ovra::Patch> loaded;
@@ -26,7 +35,7 @@ bool OvraProcessor::loadPatchFile (const juce::File& file, juce::String& error)
     else
     {
         patches = loaded;
-        bankName = Ovra::keptName (file.getFileNameWithoutExtension());
+        bankName = bankNameOf (file);
         ++bankSerial;
         currentProgram = 0;
         setCurrentProgram (0);
@@ -51,7 +60,7 @@ bool OvraProcessor::saveBankFile (const juce::File& file)
 
     const bool ok = Ovra::writeBankXml (file, patches);
     if (ok)
-        bankName = Ovra::keptName (file.getFileNameWithoutExtension());
+        bankName = bankNameOf (file);
 
     return ok;
 }

@@ -419,13 +419,27 @@ juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState)
     return component;
 }
 
+juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
 juce::MemoryBlock hostStateWith (const juce::MemoryBlock& component)
 {
     juce::XmlElement head ("VST3PluginState");
     head.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (head, block);
-    return block;
+    return binaryOf (head);
+}
+
+/** The plug-in's own state, as XML, from what a host saves of it. */
+std::unique_ptr<juce::XmlElement> savedStateXml (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto component = componentStateOf (saved);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
 }
 
 /** The lines of the first factory bank's text: a name, then the 92 values. */
@@ -686,10 +700,7 @@ std::vector<std::pair<juce::String, std::vector<float>>> patchesOf (const Restor
 /** The plug-in's own state, made to hold the bank, as a host's project would. */
 juce::MemoryBlock restoredBankState (juce::AudioPluginInstance& plugin, const RestoredBank& bank)
 {
-    juce::MemoryBlock saved;
-    plugin.getStateInformation (saved);
-    const auto own = componentStateOf (saved);
-    auto parsed = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    const auto parsed = savedStateXml (plugin);
     auto& xml = *parsed;
     xml.removeAttribute ("bankName");
     xml.removeAttribute ("bankData");
@@ -710,9 +721,7 @@ juce::MemoryBlock restoredBankState (juce::AudioPluginInstance& plugin, const Re
         xml.setAttribute ("bankData", rows.joinIntoString ("\n"));
     }
 
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (xml, component);
-    return hostStateWith (component);
+    return hostStateWith (binaryOf (xml));
 }
 
 /** The program the plug-in plays and its parameter values in the host's order, read from the
@@ -720,10 +729,7 @@ juce::MemoryBlock restoredBankState (juce::AudioPluginInstance& plugin, const Re
     bit clear. */
 std::pair<int, std::vector<float>> playedValues (juce::AudioPluginInstance& plugin, const juce::Array<juce::AudioProcessorParameter*>& own)
 {
-    juce::MemoryBlock saved;
-    plugin.getStateInformation (saved);
-    const auto component = componentStateOf (saved);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    const auto xml = savedStateXml (plugin);
     if (xml == nullptr)
         return {};
 
@@ -1055,27 +1061,11 @@ TEST_F (HostPlay, ANoteStruckInACallWithoutSamplesPlaysFromTheNextBlock)
 //==============================================================================
 namespace
 {
-/** The plug-in's own state, as XML, from what a host saves of it. */
-std::unique_ptr<juce::XmlElement> savedStateXml (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock saved;
-    plugin.getStateInformation (saved);
-    const auto component = componentStateOf (saved);
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
 /** Restores the plug-in's own state, wrapped as a host wraps it, under a watchdog. */
 void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component, const juce::String& what)
 {
     const auto state = hostStateWith (component);
     callWithin (std::chrono::seconds (60), "restoring " + what, [&] { plugin.setStateInformation (state.getData(), (int) state.getSize()); });
-}
-
-juce::MemoryBlock binaryOf (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    return block;
 }
 } // namespace
 
